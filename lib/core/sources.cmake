@@ -1,0 +1,5 @@
+list(APPEND XRF_SOURCES
+  lib/core/error.cc
+  lib/core/format.cc
+  lib/core/textio.cc
+)

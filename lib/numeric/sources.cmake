@@ -1,0 +1,2 @@
+list(APPEND XRF_SOURCES
+)

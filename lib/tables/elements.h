@@ -1,0 +1,62 @@
+// The element table (periotbl.dat) and the symbol lookup.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/profile.h"
+
+namespace xrf {
+
+struct Elem {
+    int Z = 0;
+    std::string sym;  // at most 3 characters, case as in the file
+    double atw = 0.0;  // atomic weight, g/mol
+    double rho = 0.0;  // density as the file gives it
+};
+
+class ElemTab {
+public:
+    std::vector<Elem> items;  // index Z - 1
+    SymbolLookup lookup = SymbolLookup::Linear;
+    // Fit family: slot 256 * c0 + c1 of a symbol's first two character codes
+    // holds its atomic number, 0 when none is registered.
+    std::array<signed char, 32768> symindex{};
+
+    int n() const { return static_cast<int>(items.size()); }
+
+    void regsymbol(const char* sym, int i);
+
+    // Atomic number of a symbol. Fit family: the index slot of its first two
+    // characters (0 when unregistered or not 7-bit). Intensity family: the
+    // first whole-string match in table order; a symbol that the table lacks
+    // is a fatal error.
+    int getelemnr(const char* sym) const;
+    int getelemnr(const std::string& sym) const { return getelemnr(sym.c_str()); }
+
+    // Accessors by atomic number; Z outside 1..n is a fatal error.
+    const char* elemsym(int Z) const { return at(Z).sym.c_str(); }
+    double elematw(int Z) const { return at(Z).atw; }
+    double elemrho(int Z) const { return at(Z).rho; }
+
+private:
+    const Elem& at(int Z) const;
+};
+
+// Reads periotbl.dat from an open stream; the profile gives the line buffer
+// and the lookup form (the fit family registers every symbol in the index).
+void readperio(std::FILE* f, ElemTab& out, const Profile& profile);
+
+// Prints the table; returns the number of elements.
+int printperio(const ElemTab& tab);
+
+// Reads one line into buf with the given buffer length; at end of file the
+// buffer keeps the line read last (so a truncated file fails its next check).
+void reread_line(std::FILE* f, int bufsize, std::string& buf);
+
+// The three-line report of a line that should be blank but is not.
+[[noreturn]] void blank_line_error(const std::string& line);
+
+}  // namespace xrf

@@ -1,0 +1,3 @@
+list(APPEND XRF_SOURCES
+  lib/tables/elements.cc
+)
