@@ -1,3 +1,4 @@
 list(APPEND XRF_SOURCES
   lib/tables/elements.cc
+  lib/tables/files.cc
 )
