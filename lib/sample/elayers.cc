@@ -1,0 +1,183 @@
+#include "sample/elayers.h"
+
+#include <array>
+
+#include "core/error.h"
+#include "sample/fields.h"
+
+namespace xrf {
+
+namespace {
+
+// Atomic numbers a converted layer can hold: the accumulator has one slot per
+// Z from 0 to 99.
+constexpr int kMaxConvZ = 99;
+constexpr double kZeroFraction = 1e-32;   // comp2elem's stand-in for a fraction of 0
+constexpr double kPureThickness = 100.0;  // g/cm2, "infinitely thick" for every line
+constexpr size_t kMaxElSym = 7;
+
+// The element's atomic number by the table's lookup; a symbol the table
+// lacks is fatal in both lookup forms.
+int symbol_z(const ElemTab& tab, const std::string& sym) {
+    const int Z = tab.getelemnr(sym);
+    if (Z == 0) fatal("Element %s not in element table \n", sym.c_str());
+    return Z;
+}
+
+int formula_z(const ElemTab& tab, const Comp& c, const CEl& a) {
+    const int Z = symbol_z(tab, a.sym);
+    if (Z > kMaxConvZ)
+        fatal("Element %s of compound %s has atomic number %d, above 99 \n", a.sym.c_str(), c.name.c_str(),
+              Z);
+    return Z;
+}
+
+// One compound layer into element mass fractions. With zero_substitute (the
+// comp2elem rules) a fraction of 0 counts as 1e-32 and the fractions are
+// summed into sum.
+ELayer convert_layer(const CLayer& cl, const ElemTab& tab, bool zero_substitute, double& sum) {
+    std::array<double, kMaxConvZ + 1> w{};
+    sum = 0.0;
+    for (const Comp& c : cl.comps) {
+        double f = c.wfract;
+        if (zero_substitute) {
+            if (f == 0.0) f = kZeroFraction;
+            sum = sum + f;
+        }
+        double M = 0.0;  // molar mass of one formula unit
+        for (const CEl& a : c.atoms) M = M + a.count * tab.elematw(formula_z(tab, c, a));
+        if (!c.atoms.empty() && M == 0.0) fatal("Compound %s has a formula of zero mass \n", c.name.c_str());
+        for (const CEl& a : c.atoms) {
+            const int Z = formula_z(tab, c, a);
+            w[static_cast<size_t>(Z)] = w[static_cast<size_t>(Z)] + a.count * f * tab.elematw(Z) / M;
+        }
+    }
+    ELayer el;
+    el.massthickness = cl.massthickness;
+    size_t n = 0;
+    for (int Z = 1; Z <= kMaxConvZ; ++Z)
+        if (w[static_cast<size_t>(Z)] != 0.0) ++n;
+    el.reeks.reserve(n);
+    for (int Z = 1; Z <= kMaxConvZ; ++Z)
+        if (w[static_cast<size_t>(Z)] != 0.0)
+            el.reeks.push_back(El{tab.elemsym(Z), w[static_cast<size_t>(Z)], Z});
+    return el;
+}
+
+double convert(const CLayerSet& in, ELayerSet& out, const ElemTab& tab, bool zero_substitute) {
+    ELayerSet s;
+    s.setlagen.reserve(in.layers.size());
+    double sum = 0.0;
+    for (const CLayer& cl : in.layers) s.setlagen.push_back(convert_layer(cl, tab, zero_substitute, sum));
+    out = std::move(s);
+    return sum;
+}
+
+}  // namespace
+
+double comp2elem(const CLayerSet& in, ELayerSet& out, const ElemTab& tab) {
+    return convert(in, out, tab, true);
+}
+
+void convcomp(const CLayerSet& in, ELayerSet& out, const ElemTab& tab) { convert(in, out, tab, false); }
+
+void freeelayers(ELayerSet& s) { s.setlagen = {}; }
+
+void copyelayers(const ELayerSet& src, ELayerSet& dst) { dst = src; }
+
+ELayer newpurelayer(const char* sym, const ElemTab& tab) {
+    ELayer l;
+    l.massthickness = kPureThickness;
+    l.reeks.push_back(El{sym, 1.0, symbol_z(tab, sym)});
+    return l;
+}
+
+int readelayers(std::FILE* f, ELayerSet& out, const Profile& profile, const ElemTab& tab,
+                const std::string& fname) {
+    const ElayersReader variant = profile.elayers_reader;
+    const bool echo = variant != ElayersReader::Silent;
+    FieldReader in(f, fname);
+    ELayerSet s;
+    const int n = in.count("layer count");
+    for (int i = 0; i < n; ++i) {
+        ELayer l;
+        const int nel = in.count("element count");
+        l.massthickness = in.number("mass thickness");
+        for (int k = 0; k < nel; ++k) {
+            El e;
+            e.sym = in.word("element symbol");
+            if (e.sym.size() > kMaxElSym)
+                fatal("Sample file %s: element symbol %s longer than 7 characters \n", fname.c_str(),
+                      e.sym.c_str());
+            e.fractie = in.number("element fraction");
+            e.Z = symbol_z(tab, e.sym);
+            if (echo) std::printf("gelezen %s %g \n", e.sym.c_str(), e.fractie);
+            l.reeks.push_back(std::move(e));
+        }
+        if (variant == ElayersReader::EchoBack)
+            for (const El& e : l.reeks) std::printf("terug gelezen %s %g \n", e.sym.c_str(), e.fractie);
+        s.setlagen.push_back(std::move(l));
+    }
+    out = std::move(s);
+    if (variant == ElayersReader::Listing) {
+        for (int i = 0; i < out.nlayers(); ++i) {
+            const ELayer& l = getelayer(out, i);
+            std::printf("pointer naar %d -e laag is %p\n", i, static_cast<const void*>(&l));
+            std::printf("aantal elementen in %d -e laag is %d\n", i, l.nel());
+            std::printf("dikte laag %d is %g \n", i, l.massthickness);
+            for (const El& e : l.reeks) std::printf("laag %d %s is %g  \n", i, e.sym.c_str(), e.fractie);
+        }
+    }
+    return out.nlayers();
+}
+
+void dumpelayers(const ELayerSet& s) {
+    std::printf("aantal lagen is %d\n", s.nlayers());
+    for (int i = 0; i < s.nlayers(); ++i) {
+        const ELayer& l = getelayer(s, i);
+        std::printf("laag %d heeft %d elementen\n", i, l.nel());
+        std::printf("massthickness laag %d is %g \n", i, l.massthickness);
+        for (const El& e : l.reeks) std::printf("El is %s, fractie is %g \n", e.sym.c_str(), e.fractie);
+    }
+}
+
+int printelayers(const ELayerSet& s) {
+    std::printf("Number of layers is %d\n", s.nlayers());
+    for (int i = 0; i < s.nlayers(); ++i) {
+        const ELayer& l = getelayer(s, i);
+        std::printf("Dikte laag %d is %g en hij telt %d elementen\n", i, l.massthickness, l.nel());
+        for (const El& e : l.reeks) std::printf(" El %s  -- gehalte %g \n", e.sym.c_str(), e.fractie);
+    }
+    return s.nlayers();
+}
+
+namespace {
+
+int not_in_layer(const char* sym, MissingElement missing) {
+    switch (missing) {
+    case MissingElement::Fatal:
+        fatal("Element %s not in layer \n", sym);
+    case MissingElement::Message200:
+        std::printf("Element %s not in layer \n", sym);
+        return kNotInLayer;
+    case MissingElement::Silent200:
+        break;
+    }
+    return kNotInLayer;
+}
+
+}  // namespace
+
+int findelem(const ELayer& layer, std::string_view sym, MissingElement missing) {
+    for (int i = 0; i < layer.nel(); ++i)
+        if (layer.reeks[static_cast<size_t>(i)].sym == sym) return i;
+    return not_in_layer(std::string(sym).c_str(), missing);
+}
+
+int findelem_z(const ELayer& layer, int Z, const char* sym, MissingElement missing) {
+    for (int i = 0; i < layer.nel(); ++i)
+        if (layer.reeks[static_cast<size_t>(i)].Z == Z) return i;
+    return not_in_layer(sym, missing);
+}
+
+}  // namespace xrf
