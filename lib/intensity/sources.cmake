@@ -1,2 +1,3 @@
 list(APPEND XRF_SOURCES
+  lib/intensity/jumpfactor.cc
 )

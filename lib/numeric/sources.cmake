@@ -1,2 +1,5 @@
 list(APPEND XRF_SOURCES
 )
+list(APPEND XRF_SOURCES
+  lib/numeric/expint.cc
+)
