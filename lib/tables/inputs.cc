@@ -47,16 +47,16 @@ Spectrum readspectrum() {
     int n = 0;
     if (!w.number(n)) fatal("Cannot read the number of points in spectrum.dat \n");
     if (n <= 0) fatal("Number of points %d in spectrum.dat is not positive \n", n);
-    Spectrum spec;
+    Spectrum points;
     for (int i = 0; i < n; ++i) {
         SpecPt p;
         double E = 0.0;
         if (!w.number(E)) fatal("not enough data in spectrum.dat while reading lambda[%d]\n", i);
         p.lambda = kKevAngstrom / E;
         if (!w.number(p.intensity)) fatal("not enough data in spectrum.dat while reading intensity[%d]\n", i);
-        spec.push_back(p);
+        points.push_back(p);
     }
-    return spec;
+    return points;
 }
 
 RunInputs readsettings(const Profile& profile, const ElemTab& tab) {

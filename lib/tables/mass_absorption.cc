@@ -133,13 +133,13 @@ void MuLineTable::fillmutab(const ELayerSet& set, int nlines, const Spectra& spe
     for (int i = 0; i < nlines; ++i) {
         if (i >= nlines_) bad_index(i, 0);
         if (static_cast<size_t>(i) >= spectra.size()) fatal("No spectrum for line %d \n", i);
-        const Spectrum& spec = spectra[static_cast<size_t>(i)];
-        const int nspec = static_cast<int>(spec.size());
+        const Spectrum& points = spectra[static_cast<size_t>(i)];
+        const int nspec = static_cast<int>(points.size());
         if (nspec > npoints_) bad_index(i, nspec - 1);
         for (const ELayer& layer : set.setlagen)
             for (const El& e : layer.reeks)
                 for (int k = 0; k < nspec; ++k) {
-                    const double mu = muelem(e.Z, kKevAngstrom / spec[static_cast<size_t>(k)].lambda, mt);
+                    const double mu = muelem(e.Z, kKevAngstrom / points[static_cast<size_t>(k)].lambda, mt);
                     cells_[index(i, e.Z, k)] = mu;
                 }
     }
