@@ -1,0 +1,92 @@
+// massabs: the mass-absorption coefficient of the top layer of a sample at a
+// wavelength, given directly or as the characteristic line of an element.
+//
+// Dialogue on the console: the sample file (under ./data/), the choice
+// between a wavelength (L) and a characteristic line, the wavelength or the
+// element and line, then "Mass abs. coeff. is %g \n" in cm^2/g.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/error.h"
+#include "core/profile.h"
+#include "core/textio.h"
+#include "sample/compounds.h"
+#include "sample/elayers.h"
+#include "tables/files.h"
+#include "tables/inputs.h"
+#include "tables/lines.h"
+#include "tables/loader.h"
+#include "tables/mass_absorption.h"
+
+namespace xrf {
+namespace {
+
+const Profile& kProfile = kMassabs;
+
+// One answer line from the console, without its line end; longer than max
+// characters, or no answer at all, is an error.
+std::string answer(std::FILE* in, size_t max, const char* what) {
+    std::string line;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(in)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!any) fatal("No answer given for the %s \n", what);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > max) fatal("The %s is longer than %zu characters \n", what, max);
+    return line;
+}
+
+double wavelength(std::FILE* in, const AtomicData& ad) {
+    std::printf("(L)ambda of (C)haracteristic line?\n");
+    const std::string choice = answer(in, 79, "choice");
+    if (!choice.empty() && choice[0] == 'L') {
+        std::printf("Give lambda in aengstrom ");
+        const std::string text = answer(in, 79, "wavelength");
+        double lambda = 0.0;
+        if (!scan_double(text, lambda)) fatal("Wavelength %s is not a number \n", text.c_str());
+        if (!(lambda > 0.0) || !std::isfinite(lambda)) fatal("Wavelength %g is not a positive number \n", lambda);
+        return lambda;
+    }
+    std::printf("Give element symbol ");
+    const std::string sym = answer(in, 3, "element symbol");
+    std::printf("Give line symbol ");
+    const std::string line = answer(in, 7, "line symbol");
+    const double lambda = characwl(line.c_str(), sym.c_str(), ad);
+    if (lambda <= 0.0) fatal("Element %s has no line %s \n", sym.c_str(), line.c_str());
+    return lambda;
+}
+
+int massabs(std::FILE* in) {
+    auto ad = std::make_unique<AtomicData>();
+    readtables(*ad, kProfile);
+
+    std::printf("Give filename with sample data ");
+    const std::string path = "./data/" + answer(in, 72, "file name");
+    CLayerSet compounds;
+    {
+        File f = openfile(path);
+        readsample(f.get(), compounds, kProfile, path);
+    }
+    ELayerSet sample;
+    comp2elem(compounds, sample, ad->elemtab);
+    if (sample.nlayers() == 0) fatal("Sample file %s holds no layers \n", path.c_str());
+
+    const double lambda = wavelength(in, *ad);
+    const double E = kKevAngstrom / lambda;
+    const double mu = mulayer(E, getelayer(sample, 0), ad->emutab);
+    std::printf("Mass abs. coeff. is %g \n", mu);
+    return 0;
+}
+
+}  // namespace
+}  // namespace xrf
+
+int main() {
+    return xrf::run_main([] { return xrf::massabs(stdin); });
+}
