@@ -87,8 +87,6 @@ void write_coster_kronig(const std::string& dir) {
     m.close();
 }
 
-}  // namespace
-
 // Vacancies created in L1, L2, L3 per K vacancy: the radiative KLi
 // transitions (fluorescence yield times rate) plus the K Auger transitions
 // (Auger yield times rate), each Auger transition K-XY counting the Li
@@ -107,6 +105,8 @@ void transfer_numbers(int Z, double out[3]) {
     }
     for (int i = 0; i < 3; ++i) out[i] += (1.0 - wk) * auger[i];
 }
+
+}  // namespace
 
 void write_vacancies(const std::string& dir) {
     write_edges(dir);
