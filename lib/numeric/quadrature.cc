@@ -111,5 +111,27 @@ double cc_sum(const CCWork& w, int n, double h) {
     return h * s;
 }
 
+double cc_compare(double I, double Iprev, double errprev, const CCLevel& lev, double r, bool& flag, double& mark) {
+    const double d = std::fabs(I - Iprev);
+    flag = d > errprev;
+    if (flag && mark < r) mark = r;
+    double err = lev.err;
+    if (!lev.trusted || flag) err = d;
+    return std::min(err, d);
+}
+
+CCNext cc_next(double err, double noise, double q, double epsabs, double K, double kdiv, int n) {
+    if (err < noise || err <= q * epsabs) return CCNext::Accept;
+    return (K > kdiv || n == CCWork::kMaxN) ? CCNext::Range : CCNext::Double;
+}
+
+void cc_spend(double err, double noise, double I, double& epsabs, double& abserr, double& result) {
+    err = std::max(err, noise);
+    abserr += err;
+    epsabs -= err;
+    if (epsabs < 0.1 * abserr) epsabs = 0.1 * abserr;
+    result += I;
+}
+
 }  // namespace detail
 }  // namespace xrf

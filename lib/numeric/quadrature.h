@@ -81,6 +81,25 @@ struct CCLevel {
 CCLevel cc_level(const CCWork& w, int n, int level, double h, double noise);
 double cc_sum(const CCWork& w, int n, double h);
 
+// At n > 4: the comparison with the previous level's estimate. flag is set
+// when the difference d exceeds the previous error, and the mark then moves
+// up to r; the error becomes d when the level's own estimate is not trusted
+// or flag is set, and never exceeds d.
+double cc_compare(double I, double Iprev, double errprev, const CCLevel& lev, double r, bool& flag, double& mark);
+
+enum class CCNext { Accept, Double, Range };
+// Accept when err is below noise or within the share q of the remaining
+// tolerance; otherwise the range test when K exceeds Kdiv (always at n = 128),
+// else double.
+CCNext cc_next(double err, double noise, double q, double epsabs, double K, double kdiv, int n);
+
+// Share of the remaining tolerance for [l, r] of a range ending at b.
+inline double cc_share(double l, double r, double b) { return std::max((r - l) / (b - l), 0.1); }
+
+// Spends the error of an accepted subinterval (at least noise) and adds its
+// estimate; the remaining tolerance never falls below 0.1 * abserr.
+void cc_spend(double err, double noise, double I, double& epsabs, double& abserr, double& result);
+
 }  // namespace detail
 
 // Integrates f over [a, b] (over [b, a] when a > b: the result is not
@@ -114,7 +133,7 @@ int ccquad(F&& f, double a, double b, double& epsabs, double epsrel, double tiny
     for (;;) {  // a subinterval [l, r] with v[0] = f(r) and v[4] = f(l)
         int n = 4, level = 1;
         bool flag = l < mark;
-        const double q = std::max((r - l) / (b - l), 0.1);
+        const double q = detail::cc_share(l, r, b);
         const double h = (r - l) / 2;
         v[2] = f(l + h);
         double fmax = v[0], fmin = v[0];
@@ -144,28 +163,20 @@ int ccquad(F&& f, double a, double b, double& epsabs, double epsrel, double tiny
             double err = lev.err;
             double I = 0.0;
 
-            enum { Accept, Double, Range } next;
+            using detail::CCNext;
+            CCNext next;
             if (n == 4 && K > row.kcrit) {
-                next = Range;
+                next = CCNext::Range;
             } else {
                 I = detail::cc_sum(w, n, h);
-                if (n > 4) {
-                    const double d = std::fabs(I - Iprev);
-                    flag = d > errprev;
-                    if (flag && mark < r) mark = r;
-                    if (!lev.trusted || flag) err = d;
-                    err = std::min(err, d);
-                }
-                if (err < noise || err <= q * epsabs)
-                    next = Accept;
-                else  // at n = 128 Kdiv is -1.0: always the range test
-                    next = (K > row.kdiv || n == CCWork::kMaxN) ? Range : Double;
+                if (n > 4) err = detail::cc_compare(I, Iprev, errprev, lev, r, flag, mark);
+                next = detail::cc_next(err, noise, q, epsabs, K, row.kdiv, n);
             }
-            if (next == Range) {
+            if (next == CCNext::Range) {
                 err = 2 * h * (fmax - fmin);
                 if (err < noise || err <= q * epsabs) {
                     I = h * (fmax + fmin);
-                    next = Accept;
+                    next = CCNext::Accept;
                 } else {  // halve: the left half first, the right one pending
                     const double m = l + h;
                     if (h < hmin || !(l < m && m < r) || w.depth == CCWork::kStack) return 1;
@@ -178,17 +189,13 @@ int ccquad(F&& f, double a, double b, double& epsabs, double epsrel, double tiny
                     break;
                 }
             }
-            if (next == Accept) {
+            if (next == CCNext::Accept) {
                 // At n = 4 the first subinterval, and any left of the mark,
                 // is doubled once more before it may be accepted.
                 if (n == 4 && (flag || (l == a && r == b && w.depth == 0))) {
-                    next = Double;
+                    next = CCNext::Double;
                 } else {
-                    err = std::max(err, noise);
-                    abserr += err;
-                    epsabs -= err;
-                    if (epsabs < 0.1 * abserr) epsabs = 0.1 * abserr;
-                    result += I;
+                    detail::cc_spend(err, noise, I, epsabs, abserr, result);
                     if (w.depth == 0) return 0;
                     --w.depth;
                     l = r;

@@ -185,6 +185,7 @@ TEST(Quadfit, FixedParameterEndsTheFit) {
         bool fixed;
     } cases[] = {
         {"all equal", {3.0, 3.0, 3.0}, true},
+        {"all zero (0/0)", {0.0, 0.0, 0.0}, true},
         {"spread below 1e-16 of the centre", {1e20, 1e20 + 16384, 1e20}, true},
         {"centre 0 with a spread", {-0.75, 0.75, 0.0}, false},
     };

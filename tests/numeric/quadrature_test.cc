@@ -131,6 +131,15 @@ TEST(Ccquad, ToleranceBookkeeping) {
     EXPECT_LT(s.epsabs, 1e-12);
     EXPECT_GE(s.epsabs, 0.1 * s.abserr);
     EXPECT_GT(s.abserr, 0.0);
+
+    // 1/sqrt(x) spends far more than 1e-12 (its values grow without bound,
+    // and with them the noise level): the remaining tolerance ends at a tenth
+    // of the error spent, and the error estimate stays honest.
+    const CCRun p = run_ccquad([](double x) { return x > 0 ? 1 / std::sqrt(x) : 0.0; }, 0.0, 1.0, 1e-12);
+    ASSERT_EQ(p.rc, 0);
+    EXPECT_GT(p.abserr, 1e-11);
+    EXPECT_EQ(p.epsabs, 0.1 * p.abserr);
+    EXPECT_LE(std::fabs(p.result - 2.0), p.abserr);
 }
 
 TEST(Ccquad, HalvingBelowHminFails) {
@@ -221,11 +230,86 @@ TEST(CcquadLevel, RateAboveKcritGivesNoEstimateAndNoiseRules) {
     chebyshev_values(w, 4, {{0, 1.0}, {4, 0.3}});
     lev = detail::cc_level(w, 4, 1, 0.5, 1e-6);
     EXPECT_EQ(lev.K, 1.0);
+    // The same after a larger ratio: K is set to 1.0, not raised to it.
+    chebyshev_values(w, 4, {{2, 1.0}, {4, 2.0}});
+    lev = detail::cc_level(w, 4, 1, 0.5, 1e-6);
+    EXPECT_EQ(lev.K, 1.0);
     // Both members of every pair at noise level: K = 0.
     chebyshev_values(w, 4, {{0, 1e-9}, {2, 1e-9}, {4, 1e-9}});
     lev = detail::cc_level(w, 4, 1, 0.5, 1e-6);
     EXPECT_EQ(lev.K, 0.0);
     EXPECT_EQ(lev.err, 0.0);
+}
+
+TEST(CcquadSteps, ComparisonWithThePreviousLevel) {
+    struct Case {
+        const char* what;
+        double I, Iprev, errprev;
+        bool trusted;
+        double est;  // the level's own estimate
+        double r, mark_in;
+        bool flag;
+        double err, mark;
+    } cases[] = {
+        // d = 0.25 below errprev: no flag; the estimate, capped by d.
+        {"estimate below d", 1.0, 1.25, 0.5, true, 0.125, 2.0, 0.0, false, 0.125, 0.0},
+        {"estimate above d", 1.0, 1.25, 0.5, true, 0.75, 2.0, 0.0, false, 0.25, 0.0},
+        {"estimate not trusted", 1.0, 1.25, 0.5, false, 0.0, 2.0, 0.0, false, 0.25, 0.0},
+        // d = 0.25 above errprev: flag, err = d, the mark moves up to r.
+        {"d above the previous error", 1.0, 0.75, 0.125, true, 0.0625, 2.0, 1.0, true, 0.25, 2.0},
+        {"mark already right of r", 1.0, 0.75, 0.125, true, 0.0625, 2.0, 3.0, true, 0.25, 3.0},
+        {"d equal to the previous error", 1.0, 0.75, 0.25, true, 0.0625, 2.0, 1.0, false, 0.0625, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        detail::CCLevel lev;
+        lev.trusted = c.trusted;
+        lev.err = c.est;
+        bool flag = !c.flag;
+        double mark = c.mark_in;
+        EXPECT_EQ(detail::cc_compare(c.I, c.Iprev, c.errprev, lev, c.r, flag, mark), c.err);
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(mark, c.mark);
+    }
+}
+
+TEST(CcquadSteps, AcceptDoubleOrRangeTest) {
+    using detail::CCNext;
+    struct Case {
+        double err, noise, q, epsabs, K, kdiv;
+        int n;
+        CCNext next;
+    } cases[] = {
+        {1e-9, 2e-9, 0.5, 0.0, 0.9, 0.455, 4, CCNext::Accept},     // below noise
+        {1e-9, 1e-9, 0.5, 0.0, 0.9, 0.455, 4, CCNext::Range},      // noise is a strict bound
+        {0.5e-6, 0.0, 0.5, 1e-6, 0.1, 0.55, 8, CCNext::Accept},    // the share q of epsabs, inclusive
+        {0.6e-6, 0.0, 0.5, 1e-6, 0.1, 0.55, 8, CCNext::Double},    // K <= Kdiv
+        {0.6e-6, 0.0, 0.5, 1e-6, 0.56, 0.55, 8, CCNext::Range},    // K > Kdiv
+        {0.6e-6, 0.0, 0.5, 1e-6, 0.0, -1.0, 128, CCNext::Range},   // level 6
+    };
+    for (const Case& c : cases) EXPECT_EQ(detail::cc_next(c.err, c.noise, c.q, c.epsabs, c.K, c.kdiv, c.n), c.next);
+}
+
+TEST(CcquadSteps, ShareOfTheRemainingRange) {
+    EXPECT_EQ(detail::cc_share(0.0, 0.5, 1.0), 0.5);
+    EXPECT_EQ(detail::cc_share(0.5, 0.75, 1.0), 0.5);  // of the range not yet accepted
+    EXPECT_EQ(detail::cc_share(0.0, 0.0625, 1.0), 0.1);
+    EXPECT_EQ(detail::cc_share(0.75, 1.0, 1.0), 1.0);
+}
+
+TEST(CcquadSteps, SpendingTheTolerance) {
+    double epsabs = 1e-6, abserr = 0.0, result = 0.0;
+    detail::cc_spend(0.25e-6, 1e-9, 2.0, epsabs, abserr, result);
+    EXPECT_EQ(abserr, 0.25e-6);
+    EXPECT_EQ(epsabs, 1e-6 - 0.25e-6);
+    EXPECT_EQ(result, 2.0);
+    detail::cc_spend(1e-12, 1e-9, 0.5, epsabs, abserr, result);  // at least noise is spent
+    EXPECT_EQ(abserr, 0.25e-6 + 1e-9);
+    EXPECT_EQ(result, 2.5);
+    // Spending more than remains: raised to a tenth of the error spent.
+    detail::cc_spend(2e-6, 0.0, 0.0, epsabs, abserr, result);
+    EXPECT_EQ(abserr, 0.25e-6 + 1e-9 + 2e-6);
+    EXPECT_EQ(epsabs, 0.1 * abserr);
 }
 
 TEST(Chebsum, ClenshawAgreesWithTheDirectSum) {
