@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -165,13 +166,24 @@ TEST(Ccquad, SixtySixthPendingSubintervalFails) {
 
 TEST(Ccquad, SubintervalThatCannotBeHalvedFails) {
     // A step far from 0: the subinterval holding it shrinks to one unit in
-    // the last place, whose midpoint is one of its ends.
-    const double a = std::ldexp(1.0, 20), b = 2 * a, s = 1.1 * a;
-    const CCRun r = run_ccquad([s](double x) { return x < s ? 1.0 : 2.0; }, a, b, 1e-12);
-    EXPECT_EQ(r.rc, 1);
-    // What was accepted lies left of the step.
-    EXPECT_NEAR(r.result, s - a, 1e-9 * (s - a));
-    EXPECT_LT(r.xs.size(), 1000u);
+    // the last place, whose midpoint rounds to one of its ends. Rounding to r
+    // would push the same subinterval again and again, rounding to l would
+    // accept the empty left half and pop the same subinterval for ever.
+    const double a = std::ldexp(1.0, 20), b = 2 * a;
+    for (const double at : {1.1, 1.05}) {
+        SCOPED_TRACE(at);
+        const double s = at * a;
+        int budget = 100000;
+        const CCRun r = run_ccquad(
+            [s, &budget](double x) {
+                if (--budget < 0) throw std::runtime_error("no end to the halving");
+                return x < s ? 1.0 : 2.0;
+            },
+            a, b, 1e-12);
+        EXPECT_EQ(r.rc, 1);
+        // What was accepted lies left of the step.
+        EXPECT_NEAR(r.result, s - a, 1e-9 * (s - a));
+    }
 }
 
 // v_i = sum_j b_j T_j(cos(i pi/n)): its Chebyshev coefficients are known.
