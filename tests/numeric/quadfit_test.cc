@@ -224,23 +224,36 @@ TEST(Quadfit, FixedParameterEndsTheFit) {
 }
 
 TEST(Quadfit, RejectedDiagonalPointsStopBeforeTheInversion) {
-    Bowl f;
-    f.n = 2;
-    f.H[0][0] = 2, f.H[1][1] = 1;
-    f.fmin = 0.25;
-    f.pstar[0] = kCentre[0] + kShift[0], f.pstar[1] = kCentre[1] + kShift[1];
-    // Rejects the point where both parameters are up by a step: (+q0, +q1).
-    f.reject = [](const double* p) { return p[0] > kCentre[0] + 0.1 && p[1] > kCentre[1] + 0.05; };
-    Simplex s = around(2, kCentre, kOffset, f);
-    const std::vector<Vertex> before = s.vertices;
-    test::FileHandle log(std::tmpfile());
-    EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 1);
-    const std::string text = slurp(log.get());
-    const std::string tail = "\ncalculating off-diag Bij for row 1: *\n\n1 function errors in <B> matrix calculation\n";
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-    EXPECT_EQ(s.pmin.par[0], 0.0);  // untouched
-    for (int v = 0; v < 3; ++v) EXPECT_EQ(s.vertices[v].par[0], before[v].par[0]);
+    struct Case {
+        const char* what;
+        std::function<bool(const double*)> reject;
+        int errors;
+    } cases[] = {
+        // (+q0, +q1) and (-q0, -q1) around the centre (1.5, 0.25).
+        {"plus side", [](const double* p) { return p[0] > 1.6 && p[1] > 0.3; }, 1},
+        {"minus side", [](const double* p) { return p[0] < 1.4 && p[1] < 0.2; }, 1},
+        {"both", [](const double* p) { return (p[0] > 1.6 && p[1] > 0.3) || (p[0] < 1.4 && p[1] < 0.2); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bowl f;
+        f.n = 2;
+        f.H[0][0] = 2, f.H[1][1] = 1;
+        f.fmin = 0.25;
+        f.pstar[0] = kCentre[0] + kShift[0], f.pstar[1] = kCentre[1] + kShift[1];
+        Simplex s = around(2, kCentre, kOffset, f);
+        f.reject = c.reject;
+        const std::vector<Vertex> before = s.vertices;
+        test::FileHandle log(std::tmpfile());
+        EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 1);
+        const std::string text = slurp(log.get());
+        const std::string tail = std::string("\ncalculating off-diag Bij for row 1: *\n\n") +
+                                 std::to_string(c.errors) + " function errors in <B> matrix calculation\n";
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+        EXPECT_EQ(s.pmin.par[0], 0.0);  // untouched
+        for (int v = 0; v < 3; ++v) EXPECT_EQ(s.vertices[v].par[0], before[v].par[0]);
+    }
 }
 
 TEST(Quadfit, ZeroLeadingElementStopsBeforeThePrediction) {
@@ -306,6 +319,18 @@ TEST(Quadfit, LowestVertexReplacesCentroid) {
     EXPECT_EQ(s.yzero, 0.0);
     EXPECT_TRUE(contains(slurp(log.get()), "\n\nlowest vertex replaces centroid\n\nlowest function value = yzero = "
                                            "0.00000000000000e+00\n\n   1.8750000000e+00\n\n"));
+
+    // A vertex only as low as the centre does not replace it.
+    Bowl g;
+    g.n = 1;
+    g.H[0][0] = 1;
+    g.pstar[0] = 1.6875;  // halfway between the centre 1.5 and vertex 0 at 1.875
+    Simplex t = around(1, kCentre, kOffset, g);
+    ASSERT_EQ(t.vertices[0].val, g.value(kCentre));
+    test::FileHandle log2(std::tmpfile());
+    quadfit(t, log2.get(), std::ref(g));
+    EXPECT_FALSE(contains(slurp(log2.get()), "lowest vertex replaces centroid"));
+    EXPECT_EQ(t.centroid.par[0], kCentre[0]);
 }
 
 TEST(Invsym, AgreesWithTheExactInverse) {

@@ -71,6 +71,8 @@ TEST(Simplex, EachStepOfOneIterationWithOneParameter) {
         {"expansion better than L", 1, 2, [](double p) { return (p + 10) * (p + 10); }, {}, "reflect and expand", 144, 1,
          -2, 3},
         {"expansion not better than L", 1, 2, sq, {}, "reflect after fail to expand", 4, 1, 0, 3},
+        {"expansion equal to L", 1, 2, [](double p) { return p == -2 ? 1.0 : p * p; }, {},
+         "reflect after fail to expand", 4, 1, 0, 3},
         // R = -1 has the value of L: no expansion; with two vertices N is L.
         {"reflection equal to the lowest", 1, 3, sq, {}, "reflect", 9, 1, -1, 2},
         // R = 0 has the value of H: H becomes R, the contraction is C = 0.5.
@@ -145,6 +147,7 @@ TEST(Simplex, EqualValuesKeepStorageOrder) {
     // Both vertices have value 0.25; the one stored first counts as lower.
     Obj1 f{[](double p) { return (p - 1.5) * (p - 1.5); }};
     Simplex s = simplex1(2.0, 1.0, f);
+    s.swapvertex(0, 1);  // an order left from before: the call starts from storage order
     s.itercap = 1;
     test::FileHandle log(std::tmpfile());
     s.simplex(log.get(), std::ref(f));
@@ -240,6 +243,15 @@ TEST(Simplex, IterationCountsAndStops) {
         EXPECT_EQ(s.rms, 0.5);
         EXPECT_EQ(s.rmswe, 1.0);
         EXPECT_EQ(s.centroid.val, 0.25);
+    }
+    {
+        // A mean equal to tol does not stop: the second iteration runs.
+        Simplex s = simplex1(1, 2, f);
+        s.itercap = 2;
+        s.tol = 0.5;  // the mean after the first iteration
+        test::FileHandle log(std::tmpfile());
+        s.simplex(log.get(), std::ref(f));
+        EXPECT_EQ(s.iter, 2);
     }
     {
         // A cap not above the count is refused.
