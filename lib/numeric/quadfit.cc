@@ -1,0 +1,191 @@
+#include "numeric/quadfit.h"
+
+#include <cmath>
+
+namespace xrf {
+
+bool invsym(double (&B)[kMaxPar][kMaxPar], int n) {
+    const int m = n - 1;
+    double w[kMaxPar];
+    for (int pass = 0; pass < n; ++pass) {
+        w[m] = 1.0 / B[0][0];
+        if (!std::isfinite(w[m])) return false;
+        for (int i = 0; i < m; ++i) w[i] = w[m] * B[0][i + 1];
+        for (int i = 0; i < m; ++i) {
+            B[i][m] = -w[m] * B[i + 1][0];
+            for (int j = 0; j < m; ++j) B[i][j] = B[i + 1][j + 1] - w[j] * B[i + 1][0];
+        }
+        for (int i = 0; i <= m; ++i) B[m][i] = w[i];
+    }
+    return true;
+}
+
+int quadfit(Simplex& s, std::FILE* log, const Objective& objective) {
+    Vertex& centre = s.centroid;
+    if (objective(centre) != 0) return 1;
+
+    s.sortsimplex(s.nv());
+    if (s.p_p[0]->val < centre.val) {
+        s.copyvertex(centre, *s.p_p[0]);
+        std::fputs("\n\nlowest vertex replaces centroid", log);
+    }
+    s.yzero = centre.val;
+    std::fprintf(log, "\n\nlowest function value = yzero = %20.14e\n\n", s.yzero);
+    s.printparvec(log, centre);
+    std::fputs("\n", log);
+
+    // Steps: the mean distance of the vertices from the centre per parameter.
+    const double* c = centre.par;
+    int nfree = 0;
+    for (int j = 0; j < s.ndim(); ++j) {
+        double sum = 0.0;
+        for (int v = 0; v < s.nv(); ++v) sum += std::fabs(s.vertices[v].par[j] - c[j]);
+        const double spread = sum / s.nv();
+        if (!(std::fabs(spread / c[j]) >= 1e-16)) {  // 0/0 counts as fixed
+            std::fprintf(log, "parameter %d is fixed\n", j);
+        } else {
+            s.q[nfree] = spread;
+            s.freemap[nfree] = j;
+            ++nfree;
+        }
+    }
+    s.nfreeq = nfree;
+    if (s.nv() != s.nfreeq + 1) {
+        std::fputs("\nerror in count of free parameters\n", log);
+        return 1;
+    }
+    const int n = s.nfreeq;
+    const int m = n - 1;
+    const int* k = s.freemap;
+    double* q = s.q;
+
+    std::fprintf(log, "\nq values for the %d free parameters out of %d total:\n", n, s.ndim());
+    s.printfreevec(log, q);
+
+    // Axial points; a rejected side halves the step until both sides pass.
+    for (int i = 0; i < n; ++i) {
+        Vertex trial = centre;
+        std::fprintf(log, "\nchecking q value %d, for parameter %d: ", i, k[i]);
+        for (;;) {
+            std::fputs("*", log);
+            trial.par[k[i]] = c[k[i]] - q[i];
+            while (objective(trial) != 0) {
+                q[i] = q[i] / 2.0;
+                trial.par[k[i]] = c[k[i]] - q[i];
+            }
+            s.yminus[i] = trial.val;
+            double u = q[i];
+            trial.par[k[i]] = u + c[k[i]];
+            while (objective(trial) != 0) {
+                u = u / 2.0;
+                trial.par[k[i]] = u + c[k[i]];
+            }
+            s.yplus[i] = trial.val;
+            if (u == q[i]) break;
+            q[i] = u;
+        }
+    }
+    std::fputs("\n\nadjusted q values:\n", log);
+    s.printfreevec(log, q);
+    std::fputs("\nyplus values:\n", log);
+    s.printfreevec(log, s.yplus);
+    std::fputs("\nyminus values:\n", log);
+    s.printfreevec(log, s.yminus);
+
+    auto& B = s.bmat;
+    for (int i = 0; i < n; ++i) {
+        s.avec[i] = (s.yplus[i] - s.yminus[i]) * 0.25;
+        s.bdiag[i] = ((s.yplus[i] + s.yminus[i]) - 2.0 * s.yzero) * 0.5;
+        B[i][i] = s.bdiag[i];
+    }
+    std::fputs("\n<a> vector:\n", log);
+    s.printfreevec(log, s.avec);
+    std::fputs("\n<B> matrix diagonal:\n", log);
+    s.printfreevec(log, s.bdiag);
+
+    // Off-diagonal terms from the points +-(e_i + e_j).
+    int errors = 0;
+    for (int i = 1; i <= m; ++i) {
+        std::fprintf(log, "\ncalculating off-diag Bij for row %d: ", i);
+        for (int j = 0; j < i; ++j) {
+            std::fputs("*", log);
+            Vertex trial = centre;
+            trial.par[k[i]] = c[k[i]] + q[i];
+            trial.par[k[j]] = c[k[j]] + q[j];
+            if (objective(trial) != 0) ++errors;
+            const double y1 = trial.val;
+            trial.par[k[i]] = c[k[i]] - q[i];
+            trial.par[k[j]] = c[k[j]] - q[j];
+            if (objective(trial) != 0) ++errors;
+            const double y2 = trial.val;
+            B[i][j] = ((y1 + y2) + 2.0 * s.yzero - s.yplus[i] - s.yminus[i] - s.yplus[j] - s.yminus[j]) * 0.25;
+            B[j][i] = B[i][j];
+        }
+    }
+    if (errors > 0) {
+        std::fprintf(log, "\n\n%d function errors in <B> matrix calculation\n", errors);
+        return 1;
+    }
+    std::fputs("\n\n<B> matrix:\n", log);
+    s.printbmat(log, B);
+
+    if (!invsym(B, n)) {
+        std::fputs("\n\n<B> matrix cannot be inverted\n", log);
+        return 1;
+    }
+    std::fputs("\n<B> matrix inverse:\n", log);
+    s.printbmat(log, B);
+
+    // Predicted minimum.
+    const double* a = s.avec;
+    double ymin = s.yzero;
+    Vertex pmin = centre;
+    for (int i = 0; i <= m; ++i) {
+        for (int j = 0; j <= m; ++j) {
+            ymin = ymin - (a[i] * B[i][j]) * a[j];
+            pmin.par[k[i]] = pmin.par[k[i]] - (q[i] * B[i][j]) * a[j];
+        }
+    }
+    s.ymin = ymin;
+    s.pmin = pmin;
+    if (objective(s.pmin) != 0) std::fputs("\nerror in y-pmin\n", log);
+    s.ypmin = s.pmin.val;
+
+    // With one free parameter no degree of freedom is left; its mse is yzero.
+    s.mse = s.yzero / (n > 1 ? n - 1 : 1);
+    s.rmswe = std::sqrt(s.mse);
+
+    for (int i = 0; i <= m; ++i)
+        for (int j = 0; j <= m; ++j) B[i][j] = ((q[i] * B[i][j]) * q[j]) * s.mse;
+    for (int i = 0; i <= m; ++i) s.std_dev[i] = std::sqrt(B[i][i]);
+    std::fputs("\nvariance-covariance matrix:\n", log);
+    s.printbmat(log, B);
+
+    // The new simplex: the better of pmin and the centre, and one vertex a
+    // step q along each free parameter.
+    std::fputs("\n\nCalculating for reconstructed simplex...\n\n", log);
+    s.copyvertex(s.vertices[n], s.pmin.val < centre.val ? s.pmin : centre);
+    for (int i = 0; i <= m; ++i) {
+        Vertex& v = s.vertices[i];
+        s.copyvertex(v, centre);
+        v.par[k[i]] = v.par[k[i]] + q[i];
+        objective(v);
+    }
+    return 0;
+}
+
+void printquadfit(const Simplex& s, std::FILE* log) {
+    std::fputs("\x01\x0c\n", log);  // then the title line, empty in every program
+    std::fprintf(log, "\n\nsummary of results of quadratic fit\niteration number %d\n", s.iter);
+    std::fprintf(log, "\nmean=%20.14e rms=%20.14e test=%20.14e\n", s.mean, s.rms, s.test);
+    std::fprintf(log, "\nmse    = %20.14e   rms weighted error = %20.14e\n", s.mse, s.rmswe);
+    std::fprintf(log, "\nyzero  = %20.14e\nymin   = %20.14e\ny-pmin = %20.14e\n\n", s.yzero, s.ymin, s.ypmin);
+    std::fputs("free parm    q                centroid         pmin             std_dev\n", log);
+    for (int i = 0; i < s.nfreeq; ++i) {
+        const int k = s.freemap[i];
+        std::fprintf(log, "%3d %3d %17.11e %17.11e %17.11e %17.11e\n", k, i, s.q[i], s.centroid.par[k],
+                     s.pmin.par[k], s.std_dev[i]);
+    }
+}
+
+}  // namespace xrf
