@@ -15,6 +15,7 @@
 
 #include "core/format.h"
 #include "support/testutil.h"
+#include "tables/edges.h"
 
 namespace {
 
@@ -261,17 +262,6 @@ TEST(Rates, OneMSetWithinTheRangeOfTheElements) {
 
 // ------------------------------------------------------------------- edges
 
-int edge_count(int Z) {
-    if (Z <= 10) return 1;
-    if (Z <= 27) return 2;
-    if (Z <= 29) return 3;
-    if (Z <= 51) return 5;
-    if (Z <= 54) return 6;
-    if (Z == 55) return 7;
-    if (Z <= 60) return 8;
-    return 10;
-}
-
 // Five lines per element: four skipped lines that fit the 80-character
 // buffer in one read each, and a data line within the 120-character buffer
 // holding the element's first n edges.
@@ -284,8 +274,8 @@ TEST(Edges, BlocksFitTheReadersBuffers) {
         for (int k = 0; k < 4; ++k) EXPECT_LE(chomp(L[b + k]).size(), 78u) << Z;
         ASSERT_LE(chomp(L[b + 4]).size(), 118u) << Z;
         const auto t = space_tokens(L[b + 4]);
-        ASSERT_GE(static_cast<int>(t.size()), edge_count(Z)) << Z;
-        for (int k = 0; k < edge_count(Z); ++k)
+        ASSERT_GE(static_cast<int>(t.size()), xrf::edges_count(Z)) << Z;
+        for (int k = 0; k < xrf::edges_count(Z); ++k)
             EXPECT_DOUBLE_EQ(number(t[k]), xrl0(EdgeEnergy, Z, shells[k])) << "Z " << Z << " edge " << k;
     }
     EXPECT_DOUBLE_EQ(number(space_tokens(L[5 * (26 - 2) + 4])[0]), 7.112);  // Fe K

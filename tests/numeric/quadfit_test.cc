@@ -12,15 +12,6 @@
 namespace xrf {
 namespace {
 
-std::string slurp(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    int ch;
-    while ((ch = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(ch));
-    return s;
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // f(p) = fmin + (p - pstar)^T H (p - pstar), rejected where reject(p) holds.
@@ -91,7 +82,7 @@ TEST(Quadfit, ExactQuadraticRecoversMinimumAndCovariance) {
         Simplex s = around(n, kCentre, kOffset, f);
         test::FileHandle log(std::tmpfile());
         ASSERT_EQ(quadfit(s, log.get(), std::ref(f)), 0);
-        const std::string text = slurp(log.get());
+        const std::string text = test::stream_text(log.get());
         ASSERT_FALSE(contains(text, "lowest vertex replaces centroid"));
 
         EXPECT_EQ(s.nfreeq, n);
@@ -167,7 +158,7 @@ TEST(Quadfit, StepCrossingTheAdmissibleRangeIsHalved) {
         };
         test::FileHandle log(std::tmpfile());
         quadfit(s, log.get(), counted);
-        const std::string text = slurp(log.get());
+        const std::string text = test::stream_text(log.get());
         EXPECT_TRUE(contains(text, std::string("\nchecking q value 0, for parameter 0: ") + c.stars +
                                        "\n\nadjusted q values:\n"))
             << text;
@@ -204,7 +195,7 @@ TEST(Quadfit, FixedParameterEndsTheFit) {
         const std::vector<Vertex> before = s.vertices;
         test::FileHandle log(std::tmpfile());
         const int rc = quadfit(s, log.get(), std::ref(f));
-        const std::string text = slurp(log.get());
+        const std::string text = test::stream_text(log.get());
         if (c.fixed) {
             EXPECT_EQ(rc, 1);
             EXPECT_EQ(s.nfreeq, 1);
@@ -246,7 +237,7 @@ TEST(Quadfit, RejectedDiagonalPointsStopBeforeTheInversion) {
         const std::vector<Vertex> before = s.vertices;
         test::FileHandle log(std::tmpfile());
         EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 1);
-        const std::string text = slurp(log.get());
+        const std::string text = test::stream_text(log.get());
         const std::string tail = std::string("\ncalculating off-diag Bij for row 1: *\n\n") +
                                  std::to_string(c.errors) + " function errors in <B> matrix calculation\n";
         ASSERT_GE(text.size(), tail.size());
@@ -268,7 +259,7 @@ TEST(Quadfit, ZeroLeadingElementStopsBeforeThePrediction) {
     const std::vector<Vertex> before = s.vertices;
     test::FileHandle log(std::tmpfile());
     EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 1);
-    const std::string text = slurp(log.get());
+    const std::string text = test::stream_text(log.get());
     EXPECT_EQ(s.bdiag[0], 0.0);
     const std::string tail = "\n\n<B> matrix cannot be inverted\n";
     ASSERT_GE(text.size(), tail.size());
@@ -285,7 +276,7 @@ TEST(Quadfit, RejectedCentreReturnsAtOnce) {
     Simplex s = around(1, kCentre, kOffset, f);
     test::FileHandle log(std::tmpfile());
     EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 1);
-    EXPECT_EQ(slurp(log.get()), "");
+    EXPECT_EQ(test::stream_text(log.get()), "");
     EXPECT_EQ(s.centroid.val, kRejected);
     EXPECT_EQ(f.calls, 1);
 }
@@ -301,7 +292,7 @@ TEST(Quadfit, RejectedPminKeepsTheCentreAsLastVertex) {
     Simplex s = around(2, kCentre, kOffset, f);
     test::FileHandle log(std::tmpfile());
     EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 0);
-    EXPECT_TRUE(contains(slurp(log.get()), "\nerror in y-pmin\n"));
+    EXPECT_TRUE(contains(test::stream_text(log.get()), "\nerror in y-pmin\n"));
     EXPECT_EQ(s.ypmin, kRejected);
     EXPECT_EQ(s.vertices[2].val, s.centroid.val);
     EXPECT_EQ(s.vertices[2].par[0], s.centroid.par[0]);
@@ -317,7 +308,7 @@ TEST(Quadfit, LowestVertexReplacesCentroid) {
     test::FileHandle log(std::tmpfile());
     quadfit(s, log.get(), std::ref(f));
     EXPECT_EQ(s.yzero, 0.0);
-    EXPECT_TRUE(contains(slurp(log.get()), "\n\nlowest vertex replaces centroid\n\nlowest function value = yzero = "
+    EXPECT_TRUE(contains(test::stream_text(log.get()), "\n\nlowest vertex replaces centroid\n\nlowest function value = yzero = "
                                            "0.00000000000000e+00\n\n   1.8750000000e+00\n\n"));
 
     // A vertex only as low as the centre does not replace it.
@@ -329,7 +320,7 @@ TEST(Quadfit, LowestVertexReplacesCentroid) {
     ASSERT_EQ(t.vertices[0].val, g.value(kCentre));
     test::FileHandle log2(std::tmpfile());
     quadfit(t, log2.get(), std::ref(g));
-    EXPECT_FALSE(contains(slurp(log2.get()), "lowest vertex replaces centroid"));
+    EXPECT_FALSE(contains(test::stream_text(log2.get()), "lowest vertex replaces centroid"));
     EXPECT_EQ(t.centroid.par[0], kCentre[0]);
 }
 

@@ -14,15 +14,6 @@
 namespace xrf {
 namespace {
 
-std::string slurp(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    int ch;
-    while ((ch = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(ch));
-    return s;
-}
-
 // An objective of one parameter: g(p), rejected where reject(p) holds.
 struct Obj1 {
     explicit Obj1(std::function<double(double)> fn) : g(std::move(fn)) {}
@@ -101,7 +92,7 @@ TEST(Simplex, EachStepOfOneIterationWithOneParameter) {
         EXPECT_EQ(s.vertices[0].par[0], c.new0);
         EXPECT_EQ(s.vertices[1].par[0], c.new1);
         EXPECT_EQ(static_cast<int>(f.at.size()), c.evals);
-        const std::string text = slurp(log.get());
+        const std::string text = test::stream_text(log.get());
         EXPECT_NE(text.find(step_line(1, c.hval, c.step)), std::string::npos) << text;
         EXPECT_EQ(text.find(" pbest.val") == std::string::npos, std::string(c.step) == "shrink on lowest vertex");
         // The centroid is evaluated last, at the mean of the vertices.
@@ -135,7 +126,7 @@ TEST(Simplex, ShrinkKeepsLowestAndReevaluatesOthersInSortedOrder) {
     EXPECT_EQ(s.vertices[1].par[0], 1.0);  // L neither moved
     EXPECT_EQ(s.vertices[1].val, 1.0);     // nor re-evaluated
     EXPECT_EQ(s.vertices[0].val, 100.0);
-    const std::string text = slurp(log.get());
+    const std::string text = test::stream_text(log.get());
     // H, then the centroid (1 - 1/6 - 1/6, 1/6); no accepted vertex.
     EXPECT_NE(text.find(step_line(1, 3.0, "shrink on lowest vertex") + "   0.0000000000e+00   0.0000000000e+00\n" +
                         "   6.6666666667e-01   1.6666666667e-01\n"),
@@ -211,7 +202,7 @@ TEST(Simplex, IterationCountsAndStops) {
         test::FileHandle log(std::tmpfile());
         s.simplex(log.get(), std::ref(f));
         EXPECT_EQ(s.iter, 8);
-        const std::string text = slurp(log.get());
+        const std::string text = test::stream_text(log.get());
         EXPECT_NE(text.find("\n    8 "), std::string::npos);
         EXPECT_EQ(text.find("\n    9 "), std::string::npos);
         EXPECT_EQ(text.find("\n\ntype ^X to exit loop, ^S to pause\n\n"), 0u);
@@ -225,7 +216,7 @@ TEST(Simplex, IterationCountsAndStops) {
         test::FileHandle log(std::tmpfile());
         s.simplex(log.get(), std::ref(f));
         EXPECT_EQ(s.iter, 5);
-        const std::string text = slurp(log.get());
+        const std::string text = test::stream_text(log.get());
         for (int i = 1; i <= 5; ++i) EXPECT_NE(text.find(cformat("\n%5d ", i)), std::string::npos) << i;
         EXPECT_EQ(text.find("\n    6 "), std::string::npos);
     }
@@ -304,7 +295,7 @@ TEST(SimplexLog, VectorLayoutFourToALine) {
     for (int i = 0; i < 5; ++i) v.par[i] = i + 1;
     test::FileHandle log(std::tmpfile());
     s.printparvec(log.get(), v);
-    EXPECT_EQ(slurp(log.get()),
+    EXPECT_EQ(test::stream_text(log.get()),
               "   1.0000000000e+00   2.0000000000e+00   3.0000000000e+00   4.0000000000e+00\n"
               "     5.0000000000e+00\n");
 
@@ -314,7 +305,7 @@ TEST(SimplexLog, VectorLayoutFourToALine) {
     for (int i = 0; i < 9; ++i) x[i] = 0.5 * (1 - i);
     test::FileHandle log2(std::tmpfile());
     t.printfreevec(log2.get(), x);
-    EXPECT_EQ(slurp(log2.get()),
+    EXPECT_EQ(test::stream_text(log2.get()),
               "   5.0000000000e-01   0.0000000000e+00  -5.0000000000e-01  -1.0000000000e+00\n"
               "    -1.5000000000e+00  -2.0000000000e+00  -2.5000000000e+00  -3.0000000000e+00\n"
               "    -3.5000000000e+00\n");
@@ -325,7 +316,7 @@ TEST(SimplexLog, VectorLayoutFourToALine) {
     m[0][0] = 1, m[0][1] = 2, m[0][2] = 99, m[1][0] = 3, m[1][1] = 4, m[2][0] = 99;
     test::FileHandle log3(std::tmpfile());
     t.printbmat(log3.get(), m);
-    EXPECT_EQ(slurp(log3.get()),
+    EXPECT_EQ(test::stream_text(log3.get()),
               "   1.0000000000e+00   2.0000000000e+00\n"
               "   3.0000000000e+00   4.0000000000e+00\n");
 }

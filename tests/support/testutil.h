@@ -69,6 +69,16 @@ inline FileHandle text_stream(const std::string& text) {
     return FileHandle(f);
 }
 
+// Everything written to a stream so far.
+inline std::string stream_text(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    int ch;
+    while ((ch = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(ch));
+    return s;
+}
+
 // Changes the working directory for the lifetime of the object.
 class ScopedCwd {
 public:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "atomdata.h"
+#include "tables/edges.h"
 #include "output.h"
 #include "xrl.h"
 
@@ -12,26 +13,13 @@ namespace {
 
 std::string value(double v) { return v == 0.0 ? "0.0" : exact(v); }
 
-// Number of edges the suite reads for element Z, in the order K, L1, L2, L3,
-// M1 to M5 and a tenth value (written as N1).
-int edge_count(int Z) {
-    if (Z <= 10) return 1;
-    if (Z <= 27) return 2;
-    if (Z <= 29) return 3;
-    if (Z <= 51) return 5;
-    if (Z <= 54) return 6;
-    if (Z == 55) return 7;
-    if (Z <= 60) return 8;
-    return 10;
-}
-
 void write_edges(const std::string& dir) {
     static const char* const kNames[] = {"K", "L1", "L2", "L3", "M1", "M2", "M3", "M4", "M5", "N1"};
     static const int kShells[] = {K_SHELL,  L1_SHELL, L2_SHELL, L3_SHELL, M1_SHELL,
                                   M2_SHELL, M3_SHELL, M4_SHELL, M5_SHELL, N1_SHELL};
     OutFile out(dir + "/edges.dat");
     for (int Z = 2; Z <= 94; ++Z) {
-        const int n = edge_count(Z);
+        const int n = xrf::edges_count(Z);  // K, L1, L2, L3, M1..M5, N1 as the tenth
         std::string names, data;
         for (int i = 0; i < n; ++i) {
             names += strf("%s%s", i ? " " : "", kNames[i]);
