@@ -54,26 +54,34 @@ void blank_line_error(const std::string& line) {
           line.c_str(), std::string(spaces, ' ').c_str());
 }
 
+int read_count_head(std::FILE* f, int bufsize, std::string& line, const char* what) {
+    reread_line(f, bufsize, line);
+    int n = 0;
+    if (!scan_int(line, n) || n < 0) fatal("Cannot read the %s \n", what);
+    reread_line(f, bufsize, line);
+    if (!is_blank_line(line)) blank_line_error(line);
+    return n;
+}
+
+void check_z_line(const std::string& line, int i, const char* table, const char* wrong) {
+    if (line.find('Z') == std::string::npos) fatal("Error in %s\nCannot find Z \n", table);
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) fatal("Error in %s\nCannot find = \n", table);
+    int z = 0;
+    if (!scan_int(std::string_view(line).substr(eq + 1), z) || z != i) fatal("Error in %s\n%s at Z= %d \n", table, wrong, i);
+}
+
 void readperio(std::FILE* f, ElemTab& out, const Profile& profile) {
     const int buf = profile.linebuf;
     std::string line;
-    reread_line(f, buf, line);
-    int n = 0;
-    if (!scan_int(line, n) || n < 0) fatal("Cannot read the element count in periotbl.dat \n");
-    reread_line(f, buf, line);
-    if (!is_blank_line(line)) blank_line_error(line);
+    const int n = read_count_head(f, buf, line, "element count in periotbl.dat");
 
     out.lookup = profile.symbol_lookup;
     out.items.assign(static_cast<size_t>(n), Elem{});
     out.symindex.fill(0);
     for (int i = 1; i <= n; ++i) {
         reread_line(f, buf, line);
-        if (line.find('Z') == std::string::npos) fatal("Error in atomic data table\nCannot find Z \n");
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) fatal("Error in atomic data table\nCannot find = \n");
-        int z = 0;
-        if (!scan_int(std::string_view(line).substr(eq + 1), z) || z != i)
-            fatal("Error in atomic data table\nwrong at Z= %d \n", i);
+        check_z_line(line, i, "atomic data table", "wrong");
         reread_line(f, buf, line);
         expect_blank(line);
 

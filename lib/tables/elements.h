@@ -59,4 +59,14 @@ void reread_line(std::FILE* f, int bufsize, std::string& buf);
 // The three-line report of a line that should be blank but is not.
 [[noreturn]] void blank_line_error(const std::string& line);
 
+// The head shared by periotbl.dat and emutable.dat: the entry count ("%d"
+// from the start of line 1), then a blank line. what names the count in the
+// message when it does not convert.
+int read_count_head(std::FILE* f, int bufsize, std::string& line, const char* what);
+
+// The line that opens entry i: it holds a Z and an equals sign, and the
+// integer after the first equals sign is i. table names the table in the
+// messages ("atomic data table"); wrong is the text before "at Z=".
+void check_z_line(const std::string& line, int i, const char* table, const char* wrong);
+
 }  // namespace xrf

@@ -50,22 +50,13 @@ void mucoefs(MuPair& cur, const MuPair& prev) {
 void readmutable(std::FILE* f, MuTab& out, const Profile& profile) {
     const int buf = profile.linebuf;
     std::string line;
-    reread_line(f, buf, line);
-    int n = 0;
-    if (!scan_int(line, n) || n < 0) fatal("Cannot read the entry count in emutable.dat \n");
-    reread_line(f, buf, line);
-    if (!is_blank_line(line)) blank_line_error(line);
+    const int n = read_count_head(f, buf, line, "entry count in emutable.dat");
 
     std::vector<MuElem> items(static_cast<size_t>(n));
     std::vector<double> nums;
     for (int i = 1; i <= n; ++i) {
         reread_line(f, buf, line);
-        if (line.find('Z') == std::string::npos) fatal("Error in mass-absorption data table\nCannot find Z \n");
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) fatal("Error in mass-absorption data table\nCannot find = \n");
-        int z = 0;
-        if (!scan_int(std::string_view(line).substr(eq + 1), z) || z != i)
-            fatal("Error in mass-absorption data table\nCannot wrong at Z= %d \n", i);
+        check_z_line(line, i, "mass-absorption data table", "Cannot wrong");
         reread_line(f, buf, line);
         if (!is_blank_line(line)) fatal("No blank line found where it should be \n");
 
@@ -80,7 +71,7 @@ void readmutable(std::FILE* f, MuTab& out, const Profile& profile) {
         }
 
         MuElem& e = items[static_cast<size_t>(i - 1)];
-        e.Z = z;
+        e.Z = i;  // the Z line holds i
         e.pairs.resize(nums.size() / 2);
         for (size_t k = 0; k < e.pairs.size(); ++k) {
             e.pairs[k].E = nums[2 * k];
