@@ -183,6 +183,11 @@ TEST_F(Primary, LookupFailuresKeepTheirMessages) {
     // Li: K lines, but no jump factor below Z 4.
     EXPECT_EQ(test::fatal_text([&] { pilabda(ctx, "Li", "ka", 1.0, make_layer(1.0, {{3, 1.0}})); }),
               "element number out of range in call to getjmpfact\n");
+    // The edge table ends at Z 102 and the wavelength tables at 98; Lr is in
+    // the element table.
+    EXPECT_EQ(test::fatal_text([&] { edgewl(103, 0, ad); }), "Atomic number 103 outside the edge table \n");
+    EXPECT_EQ(test::fatal_text([&] { pilabda(ctx, "Lr", "ka", 0.001, make_layer(1.0, {{103, 1.0}})); }),
+              "Atomic number 103 outside the line wavelength tables \n");
 }
 
 // primint reads mu at E0 from the per-line table and takes the jump factor at
