@@ -1,0 +1,8 @@
+# Benchmarks of the hot paths, on the steel example with the generated
+# atomic data.
+add_executable(intensity_bench ${CMAKE_CURRENT_SOURCE_DIR}/intensity_bench.cc)
+target_link_libraries(intensity_bench PRIVATE xrf_intensity_programs benchmark::benchmark)
+target_compile_definitions(intensity_bench PRIVATE
+  XRF_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  XRF_ATOMDATA_DIR="${XRF_ATOMDATA_DIR}")
+add_dependencies(intensity_bench atomdata)

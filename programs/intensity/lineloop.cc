@@ -1,0 +1,68 @@
+#include "programs/intensity/lineloop.h"
+
+#include "core/error.h"
+#include "sample/elayers.h"
+#include "sample/samplefiles.h"
+#include "tables/loader.h"
+
+namespace xrf {
+
+IntensityRun start_run(const Profile& profile) {
+    IntensityRun run;
+    readspectrum();
+    std::FILE* out = std::fopen(kUitvoerPath, "w");
+    if (!out) fatal("Cannot create file %s \n", kUitvoerPath);
+    run.uitvoer.reset(out);
+    run.ad = std::make_unique<AtomicData>();
+    readtables(*run.ad, profile);
+    run.inputs = readsettings(profile, run.ad->elemtab);
+    return run;
+}
+
+void read_sample(IntensityRun& run, const Profile& profile) {
+    simsample(run.sample, profile, run.ad->elemtab);
+    if (run.sample.nlayers() == 0) fatal("Sample file %s holds no layers \n", kSimsamplePath);
+}
+
+LineInputs line_inputs(const IntensityRun& run, const LineRec& rec) {
+    LineInputs li;
+    li.sym = run.ad->elemtab.elemsym(rec.Z);
+    li.line = rec.line;
+    li.spectrum = readspectrum();
+    li.pure = newpurelayer(li.sym.c_str(), run.ad->elemtab);
+    return li;
+}
+
+TopLayerLine::TopLayerLine(const IntensityContext& ctx, const LineInputs& li, const ELayerSet& sample)
+    : sample_(ctx, li.sym, li.line, getelayer(sample, 0)),
+      pure_(ctx, li.sym, li.line, li.pure),
+      secondary_(ctx, li.sym, li.line, sample, 0) {}
+
+TopLayerPoint TopLayerLine::at(const SpecPt& p) {
+    TopLayerPoint t{};
+    t.Ps = sample_.evaluate(p.lambda) * p.intensity;
+    t.Pp = pure_.evaluate(p.lambda) * p.intensity;
+    t.S = secondary_.evaluate(p.lambda, t.Ps);
+    return t;
+}
+
+double relative_intensity(const LineInputs& li, double num, double den) {
+    if (den == 0.0) {
+        std::printf("Pure-element intensity of %s %s is 0: relative intensity set to 0 \n", li.sym.c_str(),
+                    li.line.c_str());
+        return 0.0;
+    }
+    return num / den;
+}
+
+void write_record(IntensityRun& run, const LineInputs& li, double r) {
+    std::fprintf(run.uitvoer.get(), "%s %s %e\n", li.sym.c_str(), li.line.c_str(), r);
+}
+
+void close_uitvoer(IntensityRun& run) {
+    std::FILE* f = run.uitvoer.release();
+    const bool failed = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || failed) fatal("Cannot write file %s \n", kUitvoerPath);
+}
+
+}  // namespace xrf
