@@ -1,3 +1,5 @@
 list(APPEND XRF_SOURCES
   lib/intensity/jumpfactor.cc
+  lib/intensity/primary.cc
+  lib/intensity/secondary.cc
 )
