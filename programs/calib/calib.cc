@@ -6,6 +6,8 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/textio.h"
+#include "intensity/primary.h"
+#include "intensity/secondary.h"
 #include "sample/compounds.h"
 #include "sample/elayers.h"
 #include "sample/fields.h"
@@ -143,6 +145,25 @@ void write_results(const CalibVariant& v, const Matrix& T, const Matrix& M, cons
     }
 }
 
+LineSums spectrum_sums(const IntensityContext& ctx, const CalibVariant& v, const char* sym, const char* line,
+                       const ELayerSet& standard, const ELayer& pure, const Spectrum& spectrum) {
+    PrimaryLine in_standard(ctx, sym, line, getelayer(standard, 0));
+    PrimaryLine in_pure(ctx, sym, line, pure);
+    EnhancerSet enhancers(ctx, sym, line, standard, 0);
+    LineSums sums;
+    for (size_t k = 0; k < spectrum.size(); ++k) {
+        const SpecPt& pt = spectrum[k];
+        if (v.point_line)
+            std::printf("Voor pilamba i is %d en intens %g lamda %g\n", static_cast<int>(k), pt.intensity, pt.lambda);
+        const double p = in_standard.evaluate(pt.lambda) * pt.intensity;
+        const double q = in_pure.evaluate(pt.lambda) * pt.intensity;
+        const double e = enhancers.evaluate(pt.lambda, p);
+        sums.S = sums.S + (p + e);
+        sums.P = sums.P + q;
+    }
+    return sums;
+}
+
 CalibInputs load_inputs(const CalibVariant& v) {
     CalibInputs in;
     readspectrum();  // only its point count matters here; each line reads it anew
@@ -196,6 +217,14 @@ int calibrate(const CalibVariant& v, const CalibInputs& in, const TheoryFn& theo
     const std::vector<LineFit> fits = fit_lines(T, M, labels, v.fit_trace);
     write_results(v, T, M, fits, std::move(intset));
     return 0;
+}
+
+int calib_main(const CalibVariant& v) {
+    const CalibInputs in = load_inputs(v);
+    const IntensityContext ctx(v.profile, *in.ad, in.run.settings);
+    return calibrate(v, in,
+                     [&](const char* sym, const char* line, const ELayerSet& standard, const ELayer& pure,
+                         const Spectrum& spectrum) { return spectrum_sums(ctx, v, sym, line, standard, pure, spectrum); });
 }
 
 }  // namespace xrf::calib

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/profile.h"
+#include "intensity/context.h"
 #include "sample/layers.h"
 #include "tables/atomic_data.h"
 #include "tables/files.h"
@@ -112,6 +113,17 @@ struct LineSums {
 using TheoryFn =
     std::function<LineSums(const char* sym, const char* line, const ELayerSet& standard, const ELayer& pure,
                            const Spectrum& spectrum)>;
+
+// The theoretical sums of the programs: at every spectrum point k (lambda_k,
+// I_k) in order, calslope first printing "Voor pilamba i is %d en intens %g
+// lamda %g\n",
+//   p = pilabda(standard layer 0) I_k,  q = pilabda(pure) I_k,
+//   e = enhsumwl(standard, layer 0, p),  S += p + e,  P += q,
+// with the pilabda trace lines and the message for an analyte the standard
+// lacks at every call. The lookups by name are made once per call of this
+// function (resolved per-line forms), not per point.
+LineSums spectrum_sums(const IntensityContext& ctx, const CalibVariant& v, const char* sym, const char* line,
+                       const ELayerSet& standard, const ELayer& pure, const Spectrum& spectrum);
 
 // What the run reads before the standards: the atomic tables, the settings
 // and the line list.

@@ -11,6 +11,10 @@
 
 #include "calib/calib.h"
 #include "core/format.h"
+#include "intensity/intensity_fixture.h"
+#include "intensity/primary.h"
+#include "intensity/secondary.h"
+#include "sample/elayers.h"
 #include "support/fixture_tables.h"
 #include "support/testutil.h"
 
@@ -380,6 +384,48 @@ TEST_F(CalibRun, TheoryGetsTheStandardThePureLayerAndAFreshSpectrum) {
     const std::string spec = cformat("2 points %g %g;", 12.396 / 20.0, 0.5);
     EXPECT_EQ(seen, (std::vector<std::string>{"Fe ka: 1 layer, t 3.5, pure Fe 1 100, " + spec + " O Cr Fe",
                                               "Fe ka: 1 layer, t 2, pure Fe 1 100, " + spec + " Cr"}));
+}
+
+// --- the spectrum loop -------------------------------------------------------
+
+// The loop with the resolved per-line forms against the same loop written
+// with pilabda and enhsumwl by name: the same sums to the bit and the same
+// prints, with and without the analyte in the standard, below, at and
+// above the Fe K edge and on both sides of the Zr K edge.
+TEST(CalibSpectrumSums, ResolvedFormsGiveTheSumsAndPrintsOfTheCallsByName) {
+    const auto ad = test::load_fixture_tables(kCalslope);
+    const Settings settings = test::fixture_settings();
+    const IntensityContext ctx(kCalslope, *ad, settings);
+    Spectrum spectrum;
+    for (double E : {5.0, test::fx_edge(26, 0), 15.0, 21.0, 25.0, 30.0})
+        spectrum.push_back(SpecPt{12.396 / E, 0.1 * E});
+    const ELayerSet standards[] = {test::one_layer(test::make_layer(0.3, {{26, 0.7}, {40, 0.3}})),
+                                   test::one_layer(test::make_layer(1.0, {{24, 1.0}}))};
+    const ELayer pure = newpurelayer("Fe", ad->elemtab);
+    for (const calib::CalibVariant* v : {&calib::kCalslopeVariant, &calib::kCaltraceVariant}) {
+        for (const ELayerSet& st : standards) {
+            calib::LineSums resolved, by_name;
+            const std::string out_resolved = test::captured_stdout(
+                [&] { resolved = calib::spectrum_sums(ctx, *v, "Fe", "ka1", st, pure, spectrum); });
+            const std::string out_by_name = test::captured_stdout([&] {
+                for (size_t k = 0; k < spectrum.size(); ++k) {
+                    const SpecPt& pt = spectrum[k];
+                    if (v->point_line)
+                        std::printf("Voor pilamba i is %d en intens %g lamda %g\n", static_cast<int>(k), pt.intensity,
+                                    pt.lambda);
+                    const double p = pilabda(ctx, "Fe", "ka1", pt.lambda, getelayer(st, 0)) * pt.intensity;
+                    const double q = pilabda(ctx, "Fe", "ka1", pt.lambda, pure) * pt.intensity;
+                    const double e = enhsumwl(ctx, "Fe", "ka1", pt.lambda, st, 0, p);
+                    by_name.S = by_name.S + (p + e);
+                    by_name.P = by_name.P + q;
+                }
+            });
+            EXPECT_TRUE(test::same_bits(resolved.S, by_name.S)) << resolved.S << " " << by_name.S;
+            EXPECT_TRUE(test::same_bits(resolved.P, by_name.P)) << resolved.P << " " << by_name.P;
+            EXPECT_EQ(out_resolved, out_by_name);
+            EXPECT_GT(resolved.P, 0.0);
+        }
+    }
 }
 
 }  // namespace
