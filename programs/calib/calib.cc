@@ -30,7 +30,9 @@ std::FILE* create(const std::string& path) {
     return f;
 }
 
-std::string line_label(const LineRec& r, const ElemTab& tab) { return cformat("%s %s", tab.elemsym(r.Z), r.line.c_str()); }
+std::string line_label(const LineRec& r, const ElemTab& tab) {
+    return cformat("%s %s", tab.elemsym(r.Z), r.line.c_str());
+}
 
 }  // namespace
 
@@ -105,7 +107,8 @@ double line_spread(const Matrix& T, const Matrix& M, int j, double s, const std:
     }
     const double V = R / static_cast<double>(n - 1) / B;
     const double spread = 100.0 * std::sqrt(V) / s;
-    if (!std::isfinite(spread)) fatal("Line %d (%s): the spread of the slope is not a finite number \n", j, label.c_str());
+    if (!std::isfinite(spread))
+        fatal("Line %d (%s): the spread of the slope is not a finite number \n", j, label.c_str());
     return spread;
 }
 
@@ -222,9 +225,11 @@ int calibrate(const CalibVariant& v, const CalibInputs& in, const TheoryFn& theo
 int calib_main(const CalibVariant& v) {
     const CalibInputs in = load_inputs(v);
     const IntensityContext ctx(v.profile, *in.ad, in.run.settings);
-    return calibrate(v, in,
-                     [&](const char* sym, const char* line, const ELayerSet& standard, const ELayer& pure,
-                         const Spectrum& spectrum) { return spectrum_sums(ctx, v, sym, line, standard, pure, spectrum); });
+    const TheoryFn theory = [&](const char* sym, const char* line, const ELayerSet& standard, const ELayer& pure,
+                                const Spectrum& spectrum) {
+        return spectrum_sums(ctx, v, sym, line, standard, pure, spectrum);
+    };
+    return calibrate(v, in, theory);
 }
 
 }  // namespace xrf::calib

@@ -98,7 +98,8 @@ protected:
             const double lambda = 12.396 / kSpectrum[k].E;
             const std::string energy = cformat("in pilabda energy is %g\n", 12.396 / lambda);
             if (calslope)
-                s += cformat("Voor pilamba i is %d en intens %g lamda %g\n", static_cast<int>(k), kSpectrum[k].I, lambda);
+                s += cformat("Voor pilamba i is %d en intens %g lamda %g\n", static_cast<int>(k), kSpectrum[k].I,
+                             lambda);
             s += energy + (lacks_fe ? "Element Fe not in layer \n" : "") + energy;
         }
         return s;
@@ -246,10 +247,12 @@ TEST_F(CalibProcess, FaultsEndWithOneLineAndStatusOne) {
         std::string tail;  // the end of the output
     } cases[] = {
         {"too many standards", "41\n", "", "More than 40 standards in ./data/concset.dat: 41 \n"},
-        {"one standard", "1\n1 100.0\nFe 1.0\n", "1\n", "At least 2 standards needed in ./data/concset.dat, found 1 \n"},
+        {"one standard", "1\n1 100.0\nFe 1.0\n", "1\n",
+         "At least 2 standards needed in ./data/concset.dat, found 1 \n"},
         {"no standards", "0\n", "", "At least 2 standards needed in ./data/concset.dat, found 0 \n"},
         {"unknown compound", "2\n1 1.0\nFeO 1.0\n", "", "unknown compound FeO \n"},
-        {"short intset", kTinyStandards, "2\n", "./data/intset.dat ends before the intensity of line 0 in standard 1 \n"},
+        {"short intset", kTinyStandards, "2\n",
+         "./data/intset.dat ends before the intensity of line 0 in standard 1 \n"},
         {"extra intset", kTinyStandards, "2 0.1 7\n",
          "./data/intset.dat holds more than the 2 intensities of 2 standards and 1 lines \n"},
         {"no iron anywhere", "2\n1 1.0\nCr 1.0\n1 1.0\nNi 1.0\n", "1 2\n",

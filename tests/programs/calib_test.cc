@@ -65,11 +65,12 @@ TEST(CalibFit, ThreeStandardsGiveAboutNinePointThreePercent) {
 }
 
 TEST(CalibFit, UndefinedSlopesAndSpreadsAreFatal) {
-    const Matrix zeroT = column({0, 0, 0}), someM = column({1, 2, 3});
-    EXPECT_EQ(test::fatal_text([&] { calib::line_slope(zeroT, someM, 3, "Ni ka", false); }),
-              "Line 3 (Ni ka) has theoretical intensity 0 in every standard: no slope \n");
-    const Matrix T = column({1, 2}), zeroM = column({0, 0});
-    const double s = calib::line_slope(T, zeroM, 0, "Mn ka", false);
+    // Line 1 of two: no theoretical intensity, or nothing measured.
+    const Matrix zeroT = {{1, 0}, {2, 0}}, someM = {{1, 2}, {2, 3}};
+    EXPECT_EQ(test::fatal_text([&] { calib::line_slope(zeroT, someM, 1, "Ni ka", false); }),
+              "Line 1 (Ni ka) has theoretical intensity 0 in every standard: no slope \n");
+    const Matrix T = {{1, 1}, {2, 2}}, zeroM = {{1, 0}, {2, 0}};
+    const double s = calib::line_slope(T, zeroM, 1, "Mn ka", false);
     EXPECT_EQ(s, 0.0);
     EXPECT_EQ(test::fatal_text([&] { calib::line_spread(T, zeroM, 1, s, "Mn ka"); }),
               "Line 1 (Mn ka) has slope 0: no relative spread \n");
