@@ -1,30 +1,63 @@
 #!/usr/bin/env bash
-# Runs intsplit on the steel example: links the generated atomic data from
-# the build (build/atomdata) into examples/steel, runs the program there and
-# shows what it prints and the result file uitvoer.
-#   examples/run.sh [build-dir]
+# Runs a program on a bundled example: links the generated atomic data from
+# the build (build/atomdata) into the example directory, runs the program
+# there and shows what it prints and writes.
+#   examples/run.sh [steel|massabs|calib] [build-dir]
+#     steel    intsplit on examples/steel (the default)
+#     massabs  massabs on examples/steel, answering its dialogue for the brass
+#              sample at the Cu ka line
+#     calib    calslope and caltrace on examples/calib (their per-point trace
+#              is long: only its last lines are shown)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
+job="${1:-steel}"
+build="$(cd "${2:-$root/build}" && pwd)"
 atomdata="$build/atomdata"
-program="$build/programs/intensity/intsplit"
-example="$root/examples/steel"
 
-if [ ! -f "$atomdata/emutable.dat" ] || [ ! -x "$program" ]; then
-  echo "No generated atomic data or intsplit under $build: build first (./setup.sh)" >&2
+if [ ! -f "$atomdata/emutable.dat" ]; then
+  echo "No generated atomic data under $build: build first (./setup.sh)" >&2
   exit 1
 fi
 
 # Symbolic links, so that a rebuilt table is seen at once; the example's own
 # inputs (spectrum.dat, data/) are never replaced.
-for f in "$atomdata"/*; do
-  target="$example/$(basename "$f")"
-  if [ -e "$target" ] && [ ! -L "$target" ]; then continue; fi
-  ln -sfn "$f" "$target"
-done
+link_tables() {
+  for f in "$atomdata"/*; do
+    target="$1/$(basename "$f")"
+    if [ -e "$target" ] && [ ! -L "$target" ]; then continue; fi
+    ln -sfn "$f" "$target"
+  done
+}
 
-cd "$example"
-echo "== intsplit in examples/steel =="
-"$program"
-echo "== uitvoer =="
-cat uitvoer
+case "$job" in
+  steel)
+    link_tables "$root/examples/steel"
+    cd "$root/examples/steel"
+    echo "== intsplit in examples/steel =="
+    "$build/programs/intensity/intsplit"
+    echo "== uitvoer =="
+    cat uitvoer
+    ;;
+  massabs)
+    link_tables "$root/examples/steel"
+    cd "$root/examples/steel"
+    echo "== massabs in examples/steel: brass.dat, characteristic line Cu ka =="
+    printf 'brass.dat\nC\nCu\nka\n' | "$build/programs/massabs/massabs"
+    ;;
+  calib)
+    link_tables "$root/examples/calib"
+    cd "$root/examples/calib"
+    for p in calslope caltrace; do
+      echo "== $p in examples/calib (last lines of its trace) =="
+      "$build/programs/calib/$p" | tail -n 4
+      echo "== data/calibres.dat =="
+      cat data/calibres.dat
+      echo "== data/stdevcal.dat =="
+      cat data/stdevcal.dat
+    done
+    ;;
+  *)
+    echo "usage: examples/run.sh [steel|massabs|calib] [build-dir]" >&2
+    exit 2
+    ;;
+esac
