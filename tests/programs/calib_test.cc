@@ -382,9 +382,9 @@ TEST_F(CalibRun, TheoryGetsTheStandardThePureLayerAndAFreshSpectrum) {
         return calib::LineSums{1.0 + static_cast<double>(seen.size()), 1.0};
     };
     EXPECT_EQ(run(calib::kCalslopeVariant, recording), "");
-    const std::string spec = cformat("2 points %g %g;", 12.396 / 20.0, 0.5);
-    EXPECT_EQ(seen, (std::vector<std::string>{"Fe ka: 1 layer, t 3.5, pure Fe 1 100, " + spec + " O Cr Fe",
-                                              "Fe ka: 1 layer, t 2, pure Fe 1 100, " + spec + " Cr"}));
+    const std::string points = cformat("2 points %g %g;", 12.396 / 20.0, 0.5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Fe ka: 1 layer, t 3.5, pure Fe 1 100, " + points + " O Cr Fe",
+                                              "Fe ka: 1 layer, t 2, pure Fe 1 100, " + points + " Cr"}));
 }
 
 // --- the spectrum loop -------------------------------------------------------
