@@ -225,6 +225,45 @@ TEST_F(Primary, PrimintDiffersFromPilabdaOnlyThroughTheJumpEnergy) {
               "Spectrum point 5 beyond the 5 points of line 0 \n");
 }
 
+// The element is looked up in the layer before the threshold, the jump
+// factor after it: a missing element is fatal at any wavelength, and a line
+// below its edge never reaches getjmpfact (Li has none).
+TEST_F(Primary, LayerLookupBeforeAndJumpFactorAfterTheThreshold) {
+    constexpr int Li = 3;
+    ELayerSet set = test::one_layer(make_layer(0.05, {{Fe, 0.6}, {Ni, 0.3}, {Li, 0.1}}));
+    const ELayer& layer = getelayer(set, 0);
+    const Spectrum points = {{1.0, 1.0}, {200.0, 1.0}};
+    ASSERT_GT(200.0, fx_edge_wl(Li, 0));
+    ASSERT_GT(200.0, fx_edge_wl(Cu, 0));
+    const std::vector<LineRec> lines = {{Cu, "ka1"}, {Fe, "Ka"}, {Li, "ka"}};
+    const Spectra spectra(3, points);
+    MuLineTable mutab(3, 2);
+    mutab.fillmutab(set, 3, spectra, ad.emutab);
+    const LineTables tabs{lines, spectra, mutab};
+    const std::string jump = "element number out of range in call to getjmpfact\n";
+    struct Case {
+        int line, point;
+        std::string fatal;
+    } cases[] = {
+        {0, 1, "Element Cu not in layer \n"},
+        {1, 1, "Non-existing line in characwl is Ka \n"},
+        {2, 0, jump},
+        {2, 1, ""},
+    };
+    for (const Case& c : cases) {
+        const char* sym = test::kSymbols[lines[c.line].Z - 1];
+        const char* name = lines[c.line].line.c_str();
+        const double lambda0 = points[c.point].lambda;
+        double p = -1.0, q = -1.0;
+        EXPECT_EQ(test::fatal_text([&] { q = primint(ctx, tabs, c.line, c.point, layer); }), c.fatal) << sym << name;
+        EXPECT_EQ(test::fatal_text([&] { p = pilabda(ctx, sym, name, lambda0, layer); }), c.fatal) << sym << name;
+        if (c.fatal.empty()) {
+            EXPECT_EQ(q, 0.0);
+            EXPECT_EQ(p, 0.0);
+        }
+    }
+}
+
 // --- PrimaryLine against pilabda ---------------------------------------------
 
 // Wavelengths across every edge and line of the cases below, the edges and

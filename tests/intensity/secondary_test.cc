@@ -194,6 +194,46 @@ TEST_F(Secondary, ZeroWeightShortcutOfIntlayer) {
     EXPECT_GT(secfluorwl(intlayer, "Cr", "Ni", "ka1", "ka1", layer, 1.0, 0.5), 0.0);
 }
 
+// secfluor and secfluorwl look up in this order: both symbols, the enhancing
+// element in the layer, the analyte's shell and its jump factor at E0, the
+// enhancing line's shell and jump factor, then the absorption at E0 (the
+// enhancing element first). Each case breaks two steps; the earlier reports.
+TEST_F(Secondary, SecfluorLookupOrder) {
+    constexpr int Li = 3;
+    ELayerSet set = test::one_layer(make_layer(0.05, {{Cr, 0.4}, {Ni, 0.4}, {Li, 0.2}}));
+    const ELayer& layer = getelayer(set, 0);
+    const Spectra spectra = {{{1.0, 1.0}}};
+    MuLineTable mutab(1, 1);
+    mutab.fillmutab(set, 1, spectra, ad.emutab);
+    const std::string jump = "element number out of range in call to getjmpfact\n";
+    const std::string bad_shell = "Non-existing line in line to shell bad \n98 97 100 \n";
+    struct Case {
+        const char *symA, *symB, *lineA, *lineB;
+        double lambda0;
+        std::string fatal;
+    } cases[] = {
+        {"Xx", "Yy", "ka1", "ka1", 1.0, "Element Xx not in element table \n"},
+        {"Cr", "Yy", "bad", "ka1", 1.0, "Element Yy not in element table \n"},
+        {"Cr", "Cu", "bad", "ka1", 1.0, "Element Cu not in layer \n"},
+        {"Cr", "Ni", "bad", "bad2", 1.0, bad_shell},
+        {"Li", "Ni", "ka", "bad", 1.0, jump},
+        {"Cr", "Ni", "ka1", "bad", 1.0, bad_shell},
+        {"Cr", "Li", "ka1", "ka", 0.01, jump},
+        {"Cr", "Ni", "ka1", "ka1", 0.01, "Energy 1239.6 keV outside the mass-absorption table of element 28 \n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(test::fatal_text([&] { secfluorwl(ctx, c.symA, c.symB, c.lineA, c.lineB, layer, c.lambda0, 1.0); }),
+                  c.fatal)
+            << c.symA << " " << c.symB << " " << c.lineA << " " << c.lineB;
+        if (c.lambda0 == 1.0) {
+            EXPECT_EQ(test::fatal_text(
+                          [&] { secfluor(ctx, mutab, c.symA, c.symB, c.lineA, c.lineB, layer, 1.0, 1.0, 0, 0); }),
+                      c.fatal)
+                << c.symA << " " << c.symB << " " << c.lineA << " " << c.lineB;
+        }
+    }
+}
+
 // secform is the product of its groups with secgeom2 of the program's form.
 TEST_F(Secondary, SecformGroupsItsFactors) {
     const double s1 = std::sin(settings.psi1), s2 = std::sin(settings.psi2);

@@ -152,6 +152,17 @@ TEST(Series, FewerThanTwoTermsLeaveTheFirstTerm) {
     for (int n : {-3, 0, 1}) EXPECT_EQ(eiseries(0.3, n), std::log(0.3) + 0.5772156649 + 0.3);
 }
 
+TEST(Series, TheLastTermIsTermN) {
+    // -sum (-x)^k/(k k!) and sum x^k/(k k!) for k = 1..n, n = 2 and 3.
+    for (double x : {0.5, -2.0}) {
+        const double l = std::log(std::fabs(x));
+        EXPECT_NEAR(e1series(x, 2), -0.5772156649 - l + x - x * x / 4, 1e-15) << x;
+        EXPECT_NEAR(e1series(x, 3), -0.5772156649 - l + x - x * x / 4 + x * x * x / 18, 1e-15) << x;
+        EXPECT_NEAR(eiseries(x, 2), 0.5772156649 + l + x + x * x / 4, 1e-15) << x;
+        EXPECT_NEAR(eiseries(x, 3), 0.5772156649 + l + x + x * x / 4 + x * x * x / 18, 1e-15) << x;
+    }
+}
+
 TEST(Series, EiSeriesAndTail) {
     for (double x : {0.5, 2.0, 10.0})
         EXPECT_NEAR(eiseries(x, 500), gsl_sf_expint_Ei(x) - kGammaShortfall, 1e-14 * gsl_sf_expint_Ei(x)) << x;

@@ -159,6 +159,32 @@ TEST_F(Intsplit, LineThatNoPointExcitesGetsZeroAndANotice) {
     EXPECT_EQ(uitvoer(), "Fe ka1 0.000000e+00\n" + e.records);
 }
 
+// The start steps run in order: spectrum, "uitvoer", tables, settings, line
+// list, sample. With two inputs missing the earlier step reports, and
+// "uitvoer" is truncated exactly when the spectrum was read.
+TEST_F(Intsplit, StartStepsInOrder) {
+    struct Case {
+        std::vector<const char*> removed;
+        std::string out;
+        std::string uitvoer;
+    } cases[] = {
+        {{"spectrum.dat", "emutable.dat"}, "Cannot open file spectrum.dat \n", "old results\n"},
+        {{"emutable.dat", "data/pwsettings.dat"}, "Cannot open file emutable.dat \n", ""},
+        {{"data/pwsettings.dat", "data/deflines.dat"}, "Cannot open file ./data/pwsettings.dat \n", ""},
+        {{"data/deflines.dat", "data/simsampl.dat"}, "Cannot open file ./data/deflines.dat \n", ""},
+        {{"data/simsampl.dat"}, "Cannot open file ./data/simsampl.dat \n", ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        write("uitvoer", "old results\n");
+        for (const char* f : c.removed) test::fs::remove(dir / f);
+        const auto r = run();
+        EXPECT_EQ(r.status, 1) << c.removed[0];
+        EXPECT_EQ(r.out, c.out) << c.removed[0];
+        EXPECT_EQ(uitvoer(), c.uitvoer) << c.removed[0];
+    }
+}
+
 TEST_F(Intsplit, FaultsEndWithTheirMessage) {
     struct Case {
         const char* what;
