@@ -269,7 +269,8 @@ double adapquad(double a, double b, double eps, F&& f, int depth) {
     const double fb = f(b);
     if (std::fabs(fa - fb) < 1e-15 && depth != 0) {
         const double m = (a + b) / 2.0;
-        return adapquad(a, m, eps, f, depth / 2) + adapquad(m, b, eps, f, depth / 2);
+        const double left = adapquad(a, m, eps, f, depth / 2);  // the left half first
+        return left + adapquad(m, b, eps, f, depth / 2);
     }
     double result = 0.0, abserr = 0.0;
     if (ccquad(f, a, b, eps, 0.0, kQuadTiny, 512, result, abserr) == 1) {

@@ -281,22 +281,37 @@ TEST(Quadfit, RejectedCentreReturnsAtOnce) {
     EXPECT_EQ(f.calls, 1);
 }
 
-TEST(Quadfit, RejectedPminKeepsTheCentreAsLastVertex) {
-    Bowl f;
-    f.n = 2;
-    f.H[0][0] = 2, f.H[1][1] = 1;
-    f.fmin = 0.25;
-    f.pstar[0] = kCentre[0] + kShift[0], f.pstar[1] = kCentre[1] + kShift[1];
-    const double p0 = f.pstar[0];
-    f.reject = [p0](const double* p) { return std::fabs(p[0] - p0) < 1e-3; };
-    Simplex s = around(2, kCentre, kOffset, f);
-    test::FileHandle log(std::tmpfile());
-    EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 0);
-    EXPECT_TRUE(contains(test::stream_text(log.get()), "\nerror in y-pmin\n"));
-    EXPECT_EQ(s.ypmin, kRejected);
-    EXPECT_EQ(s.vertices[2].val, s.centroid.val);
-    EXPECT_EQ(s.vertices[2].par[0], s.centroid.par[0]);
-    EXPECT_EQ(s.vertices[2].par[1], s.centroid.par[1]);
+TEST(Quadfit, PminNotBetterThanTheCentreKeepsTheCentreAsLastVertex) {
+    struct Case {
+        const char* what;
+        bool reject;  // at pmin: rejected, or as low as the centre
+    } cases[] = {{"rejected", true}, {"equal to the centre's value", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bowl f;
+        f.n = 2;
+        f.H[0][0] = 2, f.H[1][1] = 1;
+        f.fmin = 0.25;
+        f.pstar[0] = kCentre[0] + kShift[0], f.pstar[1] = kCentre[1] + kShift[1];
+        const double p0 = f.pstar[0];
+        const auto near_pmin = [p0](const double* p) { return std::fabs(p[0] - p0) < 1e-3; };
+        if (c.reject) f.reject = near_pmin;
+        Simplex s = around(2, kCentre, kOffset, f);
+        const double ycentre = f.value(kCentre);
+        const Objective objective = [&](Vertex& v) {
+            const int rc = f(v);
+            if (!c.reject && near_pmin(v.par)) v.val = ycentre;
+            return rc;
+        };
+        test::FileHandle log(std::tmpfile());
+        EXPECT_EQ(quadfit(s, log.get(), objective), 0);
+        EXPECT_EQ(contains(test::stream_text(log.get()), "\nerror in y-pmin\n"), c.reject);
+        EXPECT_EQ(s.ypmin, c.reject ? kRejected : ycentre);
+        EXPECT_NEAR(s.pmin.par[0], p0, 1e-12);
+        EXPECT_EQ(s.vertices[2].val, s.centroid.val);
+        EXPECT_EQ(s.vertices[2].par[0], s.centroid.par[0]);
+        EXPECT_EQ(s.vertices[2].par[1], s.centroid.par[1]);
+    }
 }
 
 TEST(Quadfit, LowestVertexReplacesCentroid) {

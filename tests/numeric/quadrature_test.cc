@@ -101,6 +101,26 @@ TEST(Ccquad, SubintervalsLeftHalfFirstDepthFirst) {
     for (size_t i = right; i < r.xs.size(); ++i) EXPECT_GT(r.xs[i], 0.5) << i;
 }
 
+TEST(Ccquad, SubintervalRightOfTheMarkIsAcceptedAtFourPanels) {
+    // A step at 1/2: [0, 1] and [0, 1/2] are halved at n = 4, so the mark
+    // stays at 0. [0, 1/4] is constant and not the whole range: it is
+    // accepted at n = 4 after its midpoint and two nodes, and the next value
+    // is the midpoint of [1/4, 1/2].
+    const CCRun r = run_ccquad([](double x) { return x < 0.5 ? 0.0 : 1.0; }, 0.0, 1.0, 1e-10);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_LE(std::fabs(r.result - 0.5), r.abserr);
+    const double c4 = std::cos(kPi / 4);
+    std::vector<double> expected = {1.0, 0.0};
+    for (const double h : {0.5, 0.25, 0.125}) {
+        expected.push_back(h);
+        expected.push_back(h * (1 + c4));
+        expected.push_back(h * (1 - c4));
+    }
+    expected.push_back(0.375);
+    ASSERT_GE(r.xs.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(r.xs[i], expected[i]) << i;
+}
+
 TEST(Ccquad, EqualLimitsReturnAtOnce) {
     const CCRun r = run_ccquad([](double) { return 1.0; }, 0.7, 0.7, 1e-12);
     EXPECT_EQ(r.rc, 0);
