@@ -78,14 +78,8 @@ void BM_LinePrimarySecondary(benchmark::State& state) {
     const LineInputs li = inputs_of(s, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         TopLayerLine terms(ctx, li, s.sample);
-        double totint = 0.0, bulkint = 0.0, secint = 0.0;
-        for (const SpecPt& p : li.spectrum) {
-            const TopLayerPoint t = terms.at(p);
-            totint = (t.S + t.Ps) + totint;
-            secint = t.S + secint;
-            bulkint = t.Pp + bulkint;
-        }
-        benchmark::DoNotOptimize(totint / bulkint + secint);
+        const LineSums sums = sum_over_spectrum(terms, li.spectrum);
+        benchmark::DoNotOptimize(sums.totint / sums.bulkint + sums.secint);
     }
     label(state, s);
 }

@@ -20,17 +20,11 @@ int intsplit() {
     for (const LineRec& rec : run.inputs.lines) {
         const LineInputs li = line_inputs(run, rec);
         TopLayerLine terms(ctx, li, run.sample);
-        double totint = 0.0, bulkint = 0.0, secint = 0.0;
-        for (const SpecPt& p : li.spectrum) {
-            const TopLayerPoint t = terms.at(p);
-            totint = (t.S + t.Ps) + totint;
-            secint = t.S + secint;
-            bulkint = t.Pp + bulkint;
-        }
+        const LineSums s = sum_over_spectrum(terms, li.spectrum);
         const char* sym = li.sym.c_str();
         const char* line = li.line.c_str();
-        std::printf("totint %s %s is %e bulkint %e secint %e\n", sym, line, totint, bulkint, secint);
-        const double r = relative_intensity(li, totint, bulkint);
+        std::printf("totint %s %s is %e bulkint %e secint %e\n", sym, line, s.totint, s.bulkint, s.secint);
+        const double r = relative_intensity(li, s.totint, s.bulkint);
         std::printf("Rel. int %s %s is %e \n", sym, line, r);
         write_record(run, li, r);
     }

@@ -46,6 +46,17 @@ TopLayerPoint TopLayerLine::at(const SpecPt& p) {
     return t;
 }
 
+LineSums sum_over_spectrum(TopLayerLine& terms, const Spectrum& spectrum) {
+    LineSums s;
+    for (const SpecPt& p : spectrum) {
+        const TopLayerPoint t = terms.at(p);
+        s.totint = (t.S + t.Ps) + s.totint;
+        s.secint = t.S + s.secint;
+        s.bulkint = t.Pp + s.bulkint;
+    }
+    return s;
+}
+
 double relative_intensity(const LineInputs& li, double num, double den) {
     if (den == 0.0) {
         std::printf("Pure-element intensity of %s %s is 0: relative intensity set to 0 \n", li.sym.c_str(),

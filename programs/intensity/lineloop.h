@@ -70,6 +70,14 @@ private:
     EnhancerSet secondary_;
 };
 
+// The sums of one analyte line over the spectrum points, in file order.
+struct LineSums {
+    double totint = 0.0;   // sample: primary plus secondary
+    double bulkint = 0.0;  // pure element
+    double secint = 0.0;   // sample: secondary alone
+};
+LineSums sum_over_spectrum(TopLayerLine& terms, const Spectrum& spectrum);
+
 // num / den. A line that the pure element does not emit at all (den = 0: no
 // spectrum point excites it, or its yield or rate is 0) has no relative
 // intensity: prints "Pure-element intensity of %s %s is 0: relative

@@ -18,20 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::vector<double>> numbers_by_line(const std::string& text) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        std::vector<double> row;
-        std::string w;
-        while (l >> w) row.push_back(std::strtod(w.c_str(), nullptr));
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -61,7 +47,7 @@ protected:
         test::link_atomdata(dir.path());
     }
     std::vector<std::vector<double>> points(int j) {
-        return numbers_by_line(test::read_file(dir / ("data/calib" + std::to_string(j) + ".dat")));
+        return test::numbers_by_line(test::read_file(dir / ("data/calib" + std::to_string(j) + ".dat")));
     }
     test::TempDir dir;
 };
@@ -79,8 +65,8 @@ TEST_F(CalibExample, CalslopeRecoversTheSensitivities) {
     EXPECT_EQ(count(r.out, "in pilabda energy is "), static_cast<size_t>(2 * kStandards * kLines * npoints));
     EXPECT_EQ(count(r.out, "Element Ni not in layer \n"), static_cast<size_t>(npoints));
 
-    const auto slopes = numbers_by_line(test::read_file(dir / "data/calibres.dat"));
-    const auto measured = numbers_by_line(test::read_file(dir / "data/intset.dat"));
+    const auto slopes = test::numbers_by_line(test::read_file(dir / "data/calibres.dat"));
+    const auto measured = test::numbers_by_line(test::read_file(dir / "data/intset.dat"));
     ASSERT_EQ(slopes.size(), static_cast<size_t>(kLines));
     for (int j = 0; j < kLines; ++j) {
         EXPECT_NEAR(slopes[j][0] / kSensitivity[j], 1.0, 0.03) << j;
@@ -106,13 +92,13 @@ TEST_F(CalibExample, CaltraceScalesByThePureElementSum) {
     ASSERT_EQ(a.status, 0);
     std::vector<std::vector<std::vector<double>>> rel;
     for (int j = 0; j < kLines; ++j) rel.push_back(points(j));
-    const auto rel_slopes = numbers_by_line(test::read_file(dir / "data/calibres.dat"));
+    const auto rel_slopes = test::numbers_by_line(test::read_file(dir / "data/calibres.dat"));
     const std::string rel_stdev = test::read_file(dir / "data/stdevcal.dat");
 
     const auto b = test::run_process(test::program_path("programs/calib/caltrace"), dir.path());
     ASSERT_EQ(b.status, 0);
     EXPECT_EQ(count(b.out, "Voor pilamba"), 0u);
-    const auto abs_slopes = numbers_by_line(test::read_file(dir / "data/calibres.dat"));
+    const auto abs_slopes = test::numbers_by_line(test::read_file(dir / "data/calibres.dat"));
     for (int j = 0; j < kLines; ++j) {
         const auto p = points(j);
         const double P = p[0][0] / rel[j][0][0];

@@ -58,20 +58,6 @@ double fe_primary(const ELayer& layer) {
 // The same for pure iron of mass thickness t.
 double fe_primary(double t) { return fe_primary(test::make_layer(t, {{Fe, 1.0}})); }
 
-std::vector<std::vector<double>> numbers_by_line(const std::string& text) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        std::vector<double> row;
-        std::string w;
-        while (l >> w) row.push_back(std::strtod(w.c_str(), nullptr));
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 class CalibProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,7 +117,7 @@ TEST_F(CalibProcess, CaltraceTraceAndResultsOfATinyRun) {
     ASSERT_EQ(r.status, 0) << r.out;
     // T of pure iron is the undivided primary intensity P.
     const double P = fe_primary(100.0);
-    const auto points = numbers_by_line(file("data/calib0.dat"));
+    const auto points = test::numbers_by_line(file("data/calib0.dat"));
     ASSERT_EQ(points.size(), 2u);
     EXPECT_LT(test::rel_diff(points[0][0], P), 1e-5);
     EXPECT_EQ(points[1], (std::vector<double>{0.0, 0.1, 0.0}));
@@ -156,7 +142,7 @@ TEST_F(CalibProcess, RelativeIntensityFollowsShermansEquation) {
     intset("1 0.1 0.3 0.7\n");
     const auto r = run("calslope");
     ASSERT_EQ(r.status, 0) << r.out;
-    const auto points = numbers_by_line(file("data/calib0.dat"));
+    const auto points = test::numbers_by_line(file("data/calib0.dat"));
     ASSERT_EQ(points.size(), 4u);
     const double t[] = {100.0, 0.002, 0.01, 0.05};
     double A = 0, B = 0;
@@ -175,13 +161,13 @@ TEST_F(CalibProcess, CaltraceSlopeIsCalslopesDividedByThePureSum) {
     intset("2\n1.3\n0.1\n0.4\n");
     const auto slope_run = run("calslope");
     ASSERT_EQ(slope_run.status, 0) << slope_run.out;
-    const auto rel = numbers_by_line(file("data/calib0.dat"));
+    const auto rel = test::numbers_by_line(file("data/calib0.dat"));
     const double s = std::strtod(file("data/calibres.dat").c_str(), nullptr);
     const std::string spread = file("data/stdevcal.dat");
 
     const auto trace_run = run("caltrace");
     ASSERT_EQ(trace_run.status, 0) << trace_run.out;
-    const auto abs = numbers_by_line(file("data/calib0.dat"));
+    const auto abs = test::numbers_by_line(file("data/calib0.dat"));
     const double P = abs[0][0];  // the standard identical to the pure element
     EXPECT_LT(test::rel_diff(P, fe_primary(100.0)), 1e-5);
     EXPECT_LT(test::rel_diff(std::strtod(file("data/calibres.dat").c_str(), nullptr), s / P), 1e-6);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <vector>
 #include <string>
 
 #include "core/error.h"
@@ -67,6 +68,21 @@ inline FileHandle text_stream(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::rewind(f);
     return FileHandle(f);
+}
+
+// The numbers of a text, one row per line.
+inline std::vector<std::vector<double>> numbers_by_line(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::vector<double> row;
+        std::string w;
+        while (l >> w) row.push_back(std::strtod(w.c_str(), nullptr));
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // Everything written to a stream so far.
