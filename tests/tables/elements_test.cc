@@ -46,6 +46,12 @@ TEST(Readperio, FormatErrors) {
         // The file ends early: the last line stays in the buffer and is
         // tested again as the closing blank line.
         {"file ends inside a block", "1\n\nZ = 1\n\nH\n1.0\n", "No blank line found where it should be \n"},
+        // The line kept in the buffer is the blank line after the Z line: it
+        // must not pass for the block's closing blank line.
+        {"last block ends after its first blank line", "1\n\nZ = 1\n\n",
+         "No blank line found where it should be \n"},
+        {"second of two blocks ends after its first blank line", "2\n\n" + test::periotbl_block(1, "H") + "Z = 2\n\n",
+         "No blank line found where it should be \n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(test::fatal_text([&] { load(c.text, kRxifit); }), c.message) << c.what;
