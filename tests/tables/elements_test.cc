@@ -62,6 +62,15 @@ TEST(Readperio, SecondLineWithOneSpaceIsBlank) {
     EXPECT_STREQ(t.elemsym(1), "H");
 }
 
+TEST(Readperio, LineBufferOfTheFamily) {
+    // A symbol line of 400 characters is one line in the intensity family;
+    // in the fit family its rest is read as the weight line and the block
+    // slips by one line.
+    const std::string text = "1\n\nZ = 1\n\nH" + std::string(400, ' ') + "\n1.008\n0.1\n\n";
+    EXPECT_STREQ(load(text, kCaltrace).elemsym(1), "H");
+    EXPECT_EQ(test::fatal_text([&] { load(text, kAlphafit); }), "No blank line found where it should be \n");
+}
+
 TEST(Getelemnr, FitFamilyUsesFirstTwoCharacters) {
     const ElemTab t = load(test::periotbl_text(30), kRxifit);
     EXPECT_EQ(t.getelemnr("Fe"), 26);
