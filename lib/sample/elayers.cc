@@ -1,6 +1,7 @@
 #include "sample/elayers.h"
 
 #include <array>
+#include <new>
 
 #include "core/error.h"
 #include "sample/fields.h"
@@ -32,9 +33,24 @@ int formula_z(const ElemTab& tab, const Comp& c, const CEl& a) {
     return Z;
 }
 
+// Reserves room for n items; with checked (convcomp) a failure is the fatal
+// message naming the array.
+template <typename Vec>
+void reserve(Vec& v, size_t n, bool checked, const char* what) {
+    if (!checked) {
+        v.reserve(n);
+        return;
+    }
+    try {
+        v.reserve(n);
+    } catch (const std::bad_alloc&) {
+        fatal("Cannot malloc mem for %s in convcomp \n", what);
+    }
+}
+
 // One compound layer into element mass fractions. With zero_substitute (the
 // comp2elem rules) a fraction of 0 counts as 1e-32 and the fractions are
-// summed into sum.
+// summed into sum; without it (convcomp) the allocations are checked.
 ELayer convert_layer(const CLayer& cl, const ElemTab& tab, bool zero_substitute, double& sum) {
     std::array<double, kMaxConvZ + 1> w{};
     sum = 0.0;
@@ -57,7 +73,7 @@ ELayer convert_layer(const CLayer& cl, const ElemTab& tab, bool zero_substitute,
     size_t n = 0;
     for (int Z = 1; Z <= kMaxConvZ; ++Z)
         if (w[static_cast<size_t>(Z)] != 0.0) ++n;
-    el.reeks.reserve(n);
+    reserve(el.reeks, n, !zero_substitute, "reeks");
     for (int Z = 1; Z <= kMaxConvZ; ++Z)
         if (w[static_cast<size_t>(Z)] != 0.0)
             el.reeks.push_back(El{tab.elemsym(Z), w[static_cast<size_t>(Z)], Z});
@@ -66,7 +82,7 @@ ELayer convert_layer(const CLayer& cl, const ElemTab& tab, bool zero_substitute,
 
 double convert(const CLayerSet& in, ELayerSet& out, const ElemTab& tab, bool zero_substitute) {
     ELayerSet s;
-    s.setlagen.reserve(in.layers.size());
+    reserve(s.setlagen, in.layers.size(), !zero_substitute, "setlagen");
     double sum = 0.0;
     for (const CLayer& cl : in.layers) s.setlagen.push_back(convert_layer(cl, tab, zero_substitute, sum));
     out = std::move(s);

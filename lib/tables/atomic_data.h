@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "tables/elements.h"
@@ -50,6 +52,9 @@ struct AtomicData {
     Table<103, 13> cktab{};     // Coster-Kronig yields, row Z
     Table<104, 3> nkl{};        // K-to-L1, L2, L3 vacancy transfer, row Z
     MuTab emutab;
+    // emutable.dat as loaded: held open for the rest of the run (not in the
+    // calibration programs, which close it after loading).
+    std::shared_ptr<std::FILE> emutable_stream;
 };
 
 }  // namespace xrf

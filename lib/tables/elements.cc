@@ -43,9 +43,11 @@ const Elem& ElemTab::at(int Z) const {
     return items[static_cast<size_t>(Z - 1)];
 }
 
-void reread_line(std::FILE* f, int bufsize, std::string& buf) {
+bool reread_line(std::FILE* f, int bufsize, std::string& buf) {
     std::string line;
-    if (read_line(f, bufsize, line)) buf = std::move(line);
+    if (!read_line(f, bufsize, line)) return false;
+    buf = std::move(line);
+    return true;
 }
 
 void blank_line_error(const std::string& line) {
@@ -87,15 +89,18 @@ void readperio(std::FILE* f, ElemTab& out, const Profile& profile) {
 
         Elem& e = out.items[static_cast<size_t>(i - 1)];
         e.Z = i;
-        reread_line(f, buf, line);
+        // A file that ends inside the block fails the closing check even when
+        // the line left in the buffer is the blank line after the Z line.
+        bool complete = reread_line(f, buf, line);
         const auto words = split_whitespace(line);
         if (!words.empty()) e.sym = words[0];
         if (e.sym.size() > 3) fatal("Element symbol %s longer than 3 characters in periotbl.dat \n", e.sym.c_str());
-        reread_line(f, buf, line);
+        complete = reread_line(f, buf, line) && complete;
         scan_double(line, e.atw);
-        reread_line(f, buf, line);
+        complete = reread_line(f, buf, line) && complete;
         scan_double(line, e.rho);
-        reread_line(f, buf, line);
+        complete = reread_line(f, buf, line) && complete;
+        if (!complete) fatal("No blank line found where it should be \n");
         expect_blank(line);
         if (profile.symbol_lookup == SymbolLookup::Index2) out.regsymbol(e.sym.c_str(), i - 1);
     }

@@ -54,7 +54,8 @@ int printperio(const ElemTab& tab);
 
 // Reads one line into buf with the given buffer length; at end of file the
 // buffer keeps the line read last (so a truncated file fails its next check).
-void reread_line(std::FILE* f, int bufsize, std::string& buf);
+// Returns false at end of file.
+bool reread_line(std::FILE* f, int bufsize, std::string& buf);
 
 // The three-line report of a line that should be blank but is not.
 [[noreturn]] void blank_line_error(const std::string& line);

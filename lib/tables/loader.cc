@@ -38,9 +38,10 @@ void readtables(AtomicData& ad, const Profile& profile) {
     readkser(openfile("kser.dat").get(), ad.kwave, profile);
     readlser(openfile("lser.dat").get(), ad.lwave, profile);
     readmser(openfile("mser.dat").get(), ad.mwave, profile);
-    // emutable.dat is closed here in every program; keeping it open to the end
-    // of the process would change nothing but a file descriptor.
-    readmutable(openfile("emutable.dat").get(), ad.emutab, profile);
+    File mu = openfile("emutable.dat");
+    readmutable(mu.get(), ad.emutab, profile);
+    ad.emutable_stream.reset();
+    if (!profile.calib_loader) ad.emutable_stream = std::shared_ptr<std::FILE>(mu.release(), FileCloser{});
 }
 
 }  // namespace xrf

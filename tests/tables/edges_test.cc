@@ -155,6 +155,12 @@ TEST(Readapp8, MalformedFilesAreFatal) {
     EXPECT_EQ(app8_from(full)->jumptab[93].rk, 1.0);  // 91 lines fit
 }
 
+TEST(Readapp8, LineBufferOfTheFamily) {
+    const std::string text = "Be" + std::string(400, ' ') + "1.5 0.5 2.5\n";
+    EXPECT_EQ(app8_from(text, kIntscat)->jumptab[3].rl3, 2.5);
+    EXPECT_EQ(fatal_text([&] { app8_from(text, kAlphaconc); }), "Line 1 of appendix8.txt holds fewer than 4 tokens \n");
+}
+
 TEST(Readcoster, RowsOfTheLAndMFiles) {
     auto ad = std::make_unique<AtomicData>();
     const auto t = test::fixture_table_files();

@@ -46,6 +46,12 @@ TEST(Readperio, FormatErrors) {
         // The file ends early: the last line stays in the buffer and is
         // tested again as the closing blank line.
         {"file ends inside a block", "1\n\nZ = 1\n\nH\n1.0\n", "No blank line found where it should be \n"},
+        // The line kept in the buffer is the blank line after the Z line: it
+        // must not pass for the block's closing blank line.
+        {"last block ends after its first blank line", "1\n\nZ = 1\n\n",
+         "No blank line found where it should be \n"},
+        {"second of two blocks ends after its first blank line", "2\n\n" + test::periotbl_block(1, "H") + "Z = 2\n\n",
+         "No blank line found where it should be \n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(test::fatal_text([&] { load(c.text, kRxifit); }), c.message) << c.what;
@@ -54,6 +60,15 @@ TEST(Readperio, FormatErrors) {
 TEST(Readperio, SecondLineWithOneSpaceIsBlank) {
     const ElemTab t = load("1\n \nZ = 1\n\nH\n1.008\n0.1\n\n", kIntsplit);
     EXPECT_STREQ(t.elemsym(1), "H");
+}
+
+TEST(Readperio, LineBufferOfTheFamily) {
+    // A symbol line of 400 characters is one line in the intensity family;
+    // in the fit family its rest is read as the weight line and the block
+    // slips by one line.
+    const std::string text = "1\n\nZ = 1\n\nH" + std::string(400, ' ') + "\n1.008\n0.1\n\n";
+    EXPECT_STREQ(load(text, kCaltrace).elemsym(1), "H");
+    EXPECT_EQ(test::fatal_text([&] { load(text, kAlphafit); }), "No blank line found where it should be \n");
 }
 
 TEST(Getelemnr, FitFamilyUsesFirstTwoCharacters) {

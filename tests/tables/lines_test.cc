@@ -187,6 +187,19 @@ TEST(Readomega, ShortFilesAndTheReadingOrder) {
     EXPECT_EQ(ad->omegatab[57], ce);
 }
 
+TEST(Readomega, LineBufferOfTheFamily) {
+    const std::string omkl = "5 B" + std::string(400, ' ') + "0.1 0.2 0.3 0.4\n";
+    auto ad = std::make_unique<AtomicData>();
+    readomega(test::text_stream(omkl).get(), test::text_stream("").get(), test::text_stream("").get(), ad->omegatab,
+              kIntsplit);
+    EXPECT_EQ(ad->omegatab[4][3], 0.4);
+    EXPECT_EQ(fatal_text([&] {
+                  readomega(test::text_stream(omkl).get(), test::text_stream("").get(), test::text_stream("").get(),
+                            ad->omegatab, kMassabs);
+              }),
+              "Line 1 of omkl.txt holds fewer than 6 tokens \n");
+}
+
 TEST(Linetoshell, ShellOfALineAndItsHoleNumber) {
     const char* shell = linetoshell("lb1", ratenames, lineshell);
     EXPECT_STREQ(shell, "l2");
@@ -241,6 +254,26 @@ TEST(Readrelrates, MalformedRateFiles) {
         test::ScopedCwd cwd(dir.path());
         auto ad = std::make_unique<AtomicData>();
         EXPECT_EQ(fatal_text([&] { readrelrates(ad->ratetab, kRxifit); }), c.message) << c.what;
+    }
+}
+
+TEST(Readrelrates, LabelBufferOfTheFamily) {
+    // The intensity family's label buffer holds 999 characters.
+    for (size_t len : {300u, 1000u}) {
+        test::FixtureTables t;
+        std::string& k = t.files["krelrates.dat"];
+        k.replace(0, k.find('\n'), std::string(len, 'x'));  // the label of Z = 3
+        test::TempDir dir;
+        t.write(dir.path());
+        test::ScopedCwd cwd(dir.path());
+        auto ad = std::make_unique<AtomicData>();
+        const std::string text = fatal_text([&] { readrelrates(ad->ratetab, kCalslope); });
+        if (len < 1000) {
+            EXPECT_EQ(text, "");
+            EXPECT_DOUBLE_EQ(ad->ratetab[3][0], test::fx_rate(3, 0));
+        } else {
+            EXPECT_EQ(text, "Label longer than 999 characters in krelrates.dat \n");
+        }
     }
 }
 

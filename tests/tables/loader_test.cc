@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/fixture_tables.h"
 #include "support/testutil.h"
@@ -117,6 +120,37 @@ TEST(Readtables, PeriotblMissing) {
     for (const auto& c : cases) {
         auto ad = std::make_unique<AtomicData>();
         EXPECT_EQ(load_without(*ad, *c.profile, {"periotbl.dat"}), c.message) << c.profile->name;
+    }
+}
+
+// Table files of the directory that the process holds open.
+std::vector<std::string> open_files_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(fd.path(), ec);
+        if (!ec && target.parent_path() == std::filesystem::canonical(dir)) names.push_back(target.filename());
+    }
+    return names;
+}
+
+TEST(Readtables, EmutableStaysOpenButInTheCalibrationPrograms) {
+    struct Case {
+        const Profile* profile;
+        std::vector<std::string> open;
+    } cases[] = {
+        {&kRxifit, {"emutable.dat"}}, {&kMassabs, {"emutable.dat"}},  {&kIntsplit, {"emutable.dat"}},
+        {&kIntlayer, {"emutable.dat"}}, {&kCalslope, {}},             {&kCaltrace, {}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::FixtureTables().write(dir.path());
+        test::ScopedCwd cwd(dir.path());
+        auto ad = std::make_unique<AtomicData>();
+        readtables(*ad, *c.profile);
+        EXPECT_EQ(open_files_in(dir.path()), c.open) << c.profile->name;
+        ad.reset();
+        EXPECT_EQ(open_files_in(dir.path()), std::vector<std::string>{}) << c.profile->name;
     }
 }
 

@@ -137,6 +137,15 @@ TEST(Readmutable, NumberScanStopsFourCharactersBeforeTheEnd) {
     EXPECT_EQ(tb.items[0].npairs(), 2);
 }
 
+TEST(Readmutable, LineBufferOfTheFamily) {
+    // One data line of two numbers 400 blanks apart: read whole in the
+    // intensity family, in pieces of 299 characters in the fit family, whose
+    // first piece holds one number only.
+    const std::string text = emutable(1, [](int) { return "1.0" + std::string(400, ' ') + "10.0\n"; });
+    EXPECT_EQ(mutab_from(text, kIntlayer).items[0].npairs(), 1);
+    EXPECT_EQ(fatal_text([&] { mutab_from(text, kRxifit); }), "uneven number of coefs \n");
+}
+
 TEST(Readmutable, PairsNeverSpanTwoLines) {
     EXPECT_EQ(fatal_text([] { mutab_from(emutable(1, [](int) { return "1.0 10.0 2.0\n3.00 4.0 5.00\n"; })); }),
               "uneven number of coefs \n");
