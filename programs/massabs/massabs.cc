@@ -47,7 +47,10 @@ double wavelength(std::FILE* in, const AtomicData& ad) {
     const std::string choice = answer(in, 79, "choice");
     if (!choice.empty() && choice[0] == 'L') {
         std::printf("Give lambda in aengstrom ");
-        const std::string text = answer(in, 79, "wavelength");
+        // One number, as "%lf" reads it: white space and line ends before it
+        // are skipped.
+        std::string text;
+        if (!WordReader(in).word(text)) fatal("No answer given for the wavelength \n");
         double lambda = 0.0;
         if (!scan_double(text, lambda)) fatal("Wavelength %s is not a number \n", text.c_str());
         if (!(lambda > 0.0) || !std::isfinite(lambda)) fatal("Wavelength %g is not a positive number \n", lambda);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/format.h"
 #include "support/fixture_tables.h"
@@ -53,6 +55,20 @@ TEST_F(Massabs, EveryOtherAnswerTakesTheCharacteristicLine) {
     }
 }
 
+// The wavelength is one number, read as "%lf" reads it: blank lines and
+// white space before it are skipped, and its length is not limited.
+TEST_F(Massabs, WavelengthIsReadAsOneNumber) {
+    const std::string expected = std::string(kPrompts) + "Give lambda in aengstrom " +
+                                 cformat("Mass abs. coeff. is %g \n", 0.6 * fixture_mu(26, 12.396 / 2.0) +
+                                                                           0.3 * fixture_mu(28, 12.396 / 2.0));
+    const std::vector<std::string> answers = {"\n\n2.0\n", "   \n\t 2.0", "2.0 A\n", "2." + std::string(100, '0') + "\n"};
+    for (const std::string& answer : answers) {
+        const auto r = run("steel.dat\nL\n" + answer);
+        EXPECT_EQ(r.status, 0) << answer;
+        EXPECT_EQ(r.out, expected) << answer;
+    }
+}
+
 TEST_F(Massabs, OnlyTheTopLayerCounts) {
     const auto r = run("iron.dat\nL\n2.0\n");
     EXPECT_EQ(r.status, 0);
@@ -80,6 +96,7 @@ TEST_F(Massabs, FaultsEndWithOneLineAndStatusOne) {
          std::string(kPrompts) + "Give element symbol Give line symbol Element Fe has no line kb2 \n"},
         {"steel.dat\nC\nFeXY\n", std::string(kPrompts) + "Give element symbol The element symbol is longer than 3 characters \n"},
         {"steel.dat\n", std::string(kPrompts) + "No answer given for the choice \n"},
+        {"steel.dat\nL\n \n\n", std::string(kPrompts) + "Give lambda in aengstrom No answer given for the wavelength \n"},
         {"", "Give filename with sample data No answer given for the file name \n"},
     };
     for (const auto& c : cases) {
