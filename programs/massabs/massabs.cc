@@ -42,10 +42,18 @@ std::string answer(std::FILE* in, size_t max, const char* what) {
     return line;
 }
 
+// The first character of one whole answer line ('\n' for an empty line); the
+// rest of the line is read and does not count.
+int first_character(std::FILE* in, const char* what) {
+    const int first = std::fgetc(in);
+    if (first == EOF) fatal("No answer given for the %s \n", what);
+    for (int c = first; c != '\n' && c != EOF;) c = std::fgetc(in);
+    return first;
+}
+
 double wavelength(std::FILE* in, const AtomicData& ad) {
     std::printf("(L)ambda of (C)haracteristic line?\n");
-    const std::string choice = answer(in, 79, "choice");
-    if (!choice.empty() && choice[0] == 'L') {
+    if (first_character(in, "choice") == 'L') {
         std::printf("Give lambda in aengstrom ");
         // One number, as "%lf" reads it: white space and line ends before it
         // are skipped.

@@ -69,6 +69,21 @@ TEST_F(Massabs, WavelengthIsReadAsOneNumber) {
     }
 }
 
+// Only the first character of the choice counts, however long the answer.
+TEST_F(Massabs, ChoiceOfAnyLengthCountsByItsFirstCharacter) {
+    const std::string padding(200, 'x');
+    auto r = run("steel.dat\nL" + padding + "\n1.0\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kPrompts) + "Give lambda in aengstrom " +
+                         cformat("Mass abs. coeff. is %g \n",
+                                 0.6 * fixture_mu(26, 12.396) + 0.3 * fixture_mu(28, 12.396)));
+    const double E = 12.396 / test::fx_kwave(28, 0);  // Ni ka
+    r = run("steel.dat\nC" + padding + "\nNi\nka\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kPrompts) + "Give element symbol Give line symbol " +
+                         cformat("Mass abs. coeff. is %g \n", 0.6 * fixture_mu(26, E) + 0.3 * fixture_mu(28, E)));
+}
+
 TEST_F(Massabs, OnlyTheTopLayerCounts) {
     const auto r = run("iron.dat\nL\n2.0\n");
     EXPECT_EQ(r.status, 0);
