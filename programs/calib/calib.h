@@ -4,10 +4,10 @@
 // For every standard of ./data/concset.dat and every analyte line of
 // ./data/deflines.dat the theoretical intensity T of the line is the primary
 // plus secondary fluorescence of the standard summed over the tube spectrum
-// (S), relative to the primary intensity of the pure element (P) in
-// calslope, as it is in caltrace. Per line a straight line through the
-// origin, measured = slope x theoretical, is fitted to the measured
-// intensities of ./data/intset.dat:
+// (S): in calslope relative to the primary intensity of the pure element
+// (T = S / P), in caltrace undivided (T = S). Per line a straight line
+// through the origin, measured = slope x theoretical, is fitted to the
+// measured intensities of ./data/intset.dat:
 //
 //   s = A / B,  A = sum_i M_i T_i,  B = sum_i T_i^2,
 //   V = R / (N - 1) / B,  R = sum_i (s T_i - M_i)^2,
