@@ -20,22 +20,13 @@ bool invsym(double (&B)[kMaxPar][kMaxPar], int n) {
     return true;
 }
 
-int quadfit(Simplex& s, std::FILE* log, const Objective& objective) {
-    Vertex& centre = s.centroid;
-    if (objective(centre) != 0) return 1;
+namespace {
 
-    s.sortsimplex(s.nv());
-    if (s.p_p[0]->val < centre.val) {
-        s.copyvertex(centre, *s.p_p[0]);
-        std::fputs("\n\nlowest vertex replaces centroid", log);
-    }
-    s.yzero = centre.val;
-    std::fprintf(log, "\n\nlowest function value = yzero = %20.14e\n\n", s.yzero);
-    s.printparvec(log, centre);
-    std::fputs("\n", log);
-
-    // Steps: the mean distance of the vertices from the centre per parameter.
-    const double* c = centre.par;
+// Steps and free parameters: the mean distance of the vertices from the
+// centre per parameter; a parameter whose spread is below 1e-16 of its
+// centre value (or 0/0) is fixed. Returns the number of free parameters.
+int free_parameters(Simplex& s, std::FILE* log) {
+    const double* c = s.centroid.par;
     int nfree = 0;
     for (int j = 0; j < s.ndim(); ++j) {
         double sum = 0.0;
@@ -49,22 +40,17 @@ int quadfit(Simplex& s, std::FILE* log, const Objective& objective) {
             ++nfree;
         }
     }
-    s.nfreeq = nfree;
-    if (s.nv() != s.nfreeq + 1) {
-        std::fputs("\nerror in count of free parameters\n", log);
-        return 1;
-    }
-    const int n = s.nfreeq;
-    const int m = n - 1;
+    return nfree;
+}
+
+// The axial points c -+ q_i along each free parameter; a rejected side halves
+// the step until both sides pass at the same step.
+void axial_points(Simplex& s, std::FILE* log, const Objective& objective) {
+    const double* c = s.centroid.par;
     const int* k = s.freemap;
     double* q = s.q;
-
-    std::fprintf(log, "\nq values for the %d free parameters out of %d total:\n", n, s.ndim());
-    s.printfreevec(log, q);
-
-    // Axial points; a rejected side halves the step until both sides pass.
-    for (int i = 0; i < n; ++i) {
-        Vertex trial = centre;
+    for (int i = 0; i < s.nfreeq; ++i) {
+        Vertex trial = s.centroid;
         std::fprintf(log, "\nchecking q value %d, for parameter %d: ", i, k[i]);
         for (;;) {
             std::fputs("*", log);
@@ -85,8 +71,95 @@ int quadfit(Simplex& s, std::FILE* log, const Objective& objective) {
             q[i] = u;
         }
     }
+}
+
+// The off-diagonal terms of B from the points +-(e_i + e_j); returns the
+// number of rejected points.
+int off_diagonal_terms(Simplex& s, std::FILE* log, const Objective& objective) {
+    const double* c = s.centroid.par;
+    const int* k = s.freemap;
+    const double* q = s.q;
+    auto& B = s.bmat;
+    int errors = 0;
+    for (int i = 1; i < s.nfreeq; ++i) {
+        std::fprintf(log, "\ncalculating off-diag Bij for row %d: ", i);
+        for (int j = 0; j < i; ++j) {
+            std::fputs("*", log);
+            Vertex trial = s.centroid;
+            trial.par[k[i]] = c[k[i]] + q[i];
+            trial.par[k[j]] = c[k[j]] + q[j];
+            if (objective(trial) != 0) ++errors;
+            const double y1 = trial.val;
+            trial.par[k[i]] = c[k[i]] - q[i];
+            trial.par[k[j]] = c[k[j]] - q[j];
+            if (objective(trial) != 0) ++errors;
+            const double y2 = trial.val;
+            B[i][j] = ((y1 + y2) + 2.0 * s.yzero - s.yplus[i] - s.yminus[i] - s.yplus[j] - s.yminus[j]) * 0.25;
+            B[j][i] = B[i][j];
+        }
+    }
+    return errors;
+}
+
+// ymin = yzero - a^T Binv a and pmin = c - Q Binv a, summed in row order.
+void predict_minimum(Simplex& s) {
+    const auto& B = s.bmat;
+    const double* a = s.avec;
+    const int* k = s.freemap;
+    const double* q = s.q;
+    double ymin = s.yzero;
+    Vertex pmin = s.centroid;
+    for (int i = 0; i < s.nfreeq; ++i) {
+        for (int j = 0; j < s.nfreeq; ++j) {
+            ymin = ymin - (a[i] * B[i][j]) * a[j];
+            pmin.par[k[i]] = pmin.par[k[i]] - (q[i] * B[i][j]) * a[j];
+        }
+    }
+    s.ymin = ymin;
+    s.pmin = pmin;
+}
+
+// The new simplex: the better of pmin and the centre, and one vertex a step
+// q along each free parameter (evaluated, the result not examined).
+void rebuild_simplex(Simplex& s, const Objective& objective) {
+    const int n = s.nfreeq;
+    s.copyvertex(s.vertices[n], s.pmin.val < s.centroid.val ? s.pmin : s.centroid);
+    for (int i = 0; i < n; ++i) {
+        Vertex& v = s.vertices[i];
+        s.copyvertex(v, s.centroid);
+        v.par[s.freemap[i]] = v.par[s.freemap[i]] + s.q[i];
+        objective(v);
+    }
+}
+
+}  // namespace
+
+int quadfit(Simplex& s, std::FILE* log, const Objective& objective) {
+    Vertex& centre = s.centroid;
+    if (objective(centre) != 0) return 1;
+
+    s.sortsimplex(s.nv());
+    if (s.p_p[0]->val < centre.val) {
+        s.copyvertex(centre, *s.p_p[0]);
+        std::fputs("\n\nlowest vertex replaces centroid", log);
+    }
+    s.yzero = centre.val;
+    std::fprintf(log, "\n\nlowest function value = yzero = %20.14e\n\n", s.yzero);
+    s.printparvec(log, centre);
+    std::fputs("\n", log);
+
+    s.nfreeq = free_parameters(s, log);
+    if (s.nv() != s.nfreeq + 1) {
+        std::fputs("\nerror in count of free parameters\n", log);
+        return 1;
+    }
+    const int n = s.nfreeq;
+    std::fprintf(log, "\nq values for the %d free parameters out of %d total:\n", n, s.ndim());
+    s.printfreevec(log, s.q);
+
+    axial_points(s, log, objective);
     std::fputs("\n\nadjusted q values:\n", log);
-    s.printfreevec(log, q);
+    s.printfreevec(log, s.q);
     std::fputs("\nyplus values:\n", log);
     s.printfreevec(log, s.yplus);
     std::fputs("\nyminus values:\n", log);
@@ -103,25 +176,7 @@ int quadfit(Simplex& s, std::FILE* log, const Objective& objective) {
     std::fputs("\n<B> matrix diagonal:\n", log);
     s.printfreevec(log, s.bdiag);
 
-    // Off-diagonal terms from the points +-(e_i + e_j).
-    int errors = 0;
-    for (int i = 1; i <= m; ++i) {
-        std::fprintf(log, "\ncalculating off-diag Bij for row %d: ", i);
-        for (int j = 0; j < i; ++j) {
-            std::fputs("*", log);
-            Vertex trial = centre;
-            trial.par[k[i]] = c[k[i]] + q[i];
-            trial.par[k[j]] = c[k[j]] + q[j];
-            if (objective(trial) != 0) ++errors;
-            const double y1 = trial.val;
-            trial.par[k[i]] = c[k[i]] - q[i];
-            trial.par[k[j]] = c[k[j]] - q[j];
-            if (objective(trial) != 0) ++errors;
-            const double y2 = trial.val;
-            B[i][j] = ((y1 + y2) + 2.0 * s.yzero - s.yplus[i] - s.yminus[i] - s.yplus[j] - s.yminus[j]) * 0.25;
-            B[j][i] = B[i][j];
-        }
-    }
+    const int errors = off_diagonal_terms(s, log, objective);
     if (errors > 0) {
         std::fprintf(log, "\n\n%d function errors in <B> matrix calculation\n", errors);
         return 1;
@@ -136,18 +191,7 @@ int quadfit(Simplex& s, std::FILE* log, const Objective& objective) {
     std::fputs("\n<B> matrix inverse:\n", log);
     s.printbmat(log, B);
 
-    // Predicted minimum.
-    const double* a = s.avec;
-    double ymin = s.yzero;
-    Vertex pmin = centre;
-    for (int i = 0; i <= m; ++i) {
-        for (int j = 0; j <= m; ++j) {
-            ymin = ymin - (a[i] * B[i][j]) * a[j];
-            pmin.par[k[i]] = pmin.par[k[i]] - (q[i] * B[i][j]) * a[j];
-        }
-    }
-    s.ymin = ymin;
-    s.pmin = pmin;
+    predict_minimum(s);
     if (objective(s.pmin) != 0) std::fputs("\nerror in y-pmin\n", log);
     s.ypmin = s.pmin.val;
 
@@ -155,22 +199,15 @@ int quadfit(Simplex& s, std::FILE* log, const Objective& objective) {
     s.mse = s.yzero / (n > 1 ? n - 1 : 1);
     s.rmswe = std::sqrt(s.mse);
 
-    for (int i = 0; i <= m; ++i)
-        for (int j = 0; j <= m; ++j) B[i][j] = ((q[i] * B[i][j]) * q[j]) * s.mse;
-    for (int i = 0; i <= m; ++i) s.std_dev[i] = std::sqrt(B[i][i]);
+    // Variance-covariance matrix in place of the inverse.
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) B[i][j] = ((s.q[i] * B[i][j]) * s.q[j]) * s.mse;
+    for (int i = 0; i < n; ++i) s.std_dev[i] = std::sqrt(B[i][i]);
     std::fputs("\nvariance-covariance matrix:\n", log);
     s.printbmat(log, B);
 
-    // The new simplex: the better of pmin and the centre, and one vertex a
-    // step q along each free parameter.
     std::fputs("\n\nCalculating for reconstructed simplex...\n\n", log);
-    s.copyvertex(s.vertices[n], s.pmin.val < centre.val ? s.pmin : centre);
-    for (int i = 0; i <= m; ++i) {
-        Vertex& v = s.vertices[i];
-        s.copyvertex(v, centre);
-        v.par[k[i]] = v.par[k[i]] + q[i];
-        objective(v);
-    }
+    rebuild_simplex(s, objective);
     return 0;
 }
 
