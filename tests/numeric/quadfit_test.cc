@@ -214,6 +214,17 @@ TEST(Quadfit, FixedParameterEndsTheFit) {
     }
 }
 
+// A two-parameter bowl (curvatures 2 and 1, minimum 0.25) whose minimum lies
+// kShift away from kCentre.
+Bowl shifted_bowl() {
+    Bowl f;
+    f.n = 2;
+    f.H[0][0] = 2, f.H[1][1] = 1;
+    f.fmin = 0.25;
+    f.pstar[0] = kCentre[0] + kShift[0], f.pstar[1] = kCentre[1] + kShift[1];
+    return f;
+}
+
 TEST(Quadfit, RejectedDiagonalPointsStopBeforeTheInversion) {
     struct Case {
         const char* what;
@@ -227,11 +238,7 @@ TEST(Quadfit, RejectedDiagonalPointsStopBeforeTheInversion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bowl f;
-        f.n = 2;
-        f.H[0][0] = 2, f.H[1][1] = 1;
-        f.fmin = 0.25;
-        f.pstar[0] = kCentre[0] + kShift[0], f.pstar[1] = kCentre[1] + kShift[1];
+        Bowl f = shifted_bowl();
         Simplex s = around(2, kCentre, kOffset, f);
         f.reject = c.reject;
         const std::vector<Vertex> before = s.vertices;
@@ -288,11 +295,7 @@ TEST(Quadfit, PminNotBetterThanTheCentreKeepsTheCentreAsLastVertex) {
     } cases[] = {{"rejected", true}, {"equal to the centre's value", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bowl f;
-        f.n = 2;
-        f.H[0][0] = 2, f.H[1][1] = 1;
-        f.fmin = 0.25;
-        f.pstar[0] = kCentre[0] + kShift[0], f.pstar[1] = kCentre[1] + kShift[1];
+        Bowl f = shifted_bowl();
         const double p0 = f.pstar[0];
         const auto near_pmin = [p0](const double* p) { return std::fabs(p[0] - p0) < 1e-3; };
         if (c.reject) f.reject = near_pmin;
