@@ -61,7 +61,9 @@ void read_sample(FitRun& run) {
 void convert_sample(FitRun& run) { comp2elem(run.csample, run.esample, run.ad->elemtab); }
 
 void fill_mutab(FitRun& run) {
-    run.mutab = std::make_unique<MuLineTable>(run.profile.line_capacity, run.nspec);
+    // Room for the lines read (the line list is bounded by the profile's
+    // capacity when it is read): the cells are lines x 103 x points.
+    run.mutab = std::make_unique<MuLineTable>(run.nlines(), run.nspec);
     run.mutab->fillmutab(run.esample, run.nlines(), run.spectra, run.ad->emutab);
 }
 

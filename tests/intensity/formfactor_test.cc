@@ -129,10 +129,11 @@ TEST(Readscatter, TheLastBlocksAnglesServeEveryBlock) {
 
 TEST(Readscatter, RowQuirks) {
     // 179.999 does not close the block; a blank line and a short line keep
-    // the previous row's fields; the form factor carries into a new block.
+    // the previous row's fields; the form factor carries into a new block;
+    // a sign and hexadecimal forms read as "%lf" reads them (30 and 5).
     ScatterDir d(
         "*BLOCK: 10 keV\nTHETA\n0 0 0 8.0\n\n30 0 0\n179.999 0 0 3.0\n180 0 0 2.0\n"
-        "*BLOCK: 20 keV\nTHETA\n\n30 1 1 5\n180 0 0 1.0\n");
+        "*BLOCK: 20 keV\nTHETA\n\n+3.0e1 0x0p0 1 0x1.4p2\n180 0 0 1.0\n");
     FormFactors ff;
     ASSERT_EQ(d.read(ff), "");
     const double f1[] = {8.0, 8.0, 8.0, 3.0, 2.0};

@@ -23,11 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The inputs of examples/rxifit.
+const std::vector<std::string> kExampleInputs = {"spectrum.dat", "data/pwsettings.dat", "data/complist.dat",
+                                                 "data/lines.dat", "data/sample.dat"};
+
 // The example's start steps up to the pure intensities (no form factors).
 class FitExample : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(fs::path(XRF_SOURCE_DIR) / "examples/rxifit", dir.path(), fs::copy_options::recursive);
+        test::copy_files(fs::path(XRF_SOURCE_DIR) / "examples/rxifit", dir.path(), kExampleInputs);
         test::link_atomdata(dir.path());
         cwd = std::make_unique<test::ScopedCwd>(dir.path());
         start_fit_run(run, false);
