@@ -219,6 +219,22 @@ const FormFactors& generated() {
     return ff;
 }
 
+TEST(ReadscatterGenerated, TheFilesMeetTheReader) {
+    // Read without a fault (so every block has its THETA line, ascending
+    // energies and angles and a closing row); 44 blocks from 0.1 to 200 keV
+    // for H to Cf, the last row at 180 degrees; none for Es.
+    const FormFactors& ff = generated();
+    for (int Z = 1; Z <= 98; ++Z) {
+        ASSERT_EQ(ff.nblocks(Z), 44) << Z;
+        EXPECT_EQ(ff.energy(Z, 1), 0.1);
+        EXPECT_EQ(ff.energy(Z, 44), 200.0);
+        EXPECT_EQ(ff.theta(Z, 1), 0.0);
+        EXPECT_EQ(ff.theta(Z, 40), 180.0);
+        EXPECT_EQ(ff.theta(Z, 41), 0.0);
+    }
+    EXPECT_EQ(ff.nblocks(99), 0);
+}
+
 // xraylib's DCSb_Rayl in cm^2/sr per atom.
 double xrl_cs(int Z, double E, double theta_deg) {
     xrl_error* err = nullptr;
