@@ -113,7 +113,26 @@ void require_fit_quotients(const FitRun& run) {
     }
 }
 
+namespace {
+
+// No part of a report is printed when one of its numbers is not finite.
+void require_finite_report(const FitRun& run, const Simplex& s) {
+    for (int i = 0; i < run.nlines(); ++i)
+        if (!std::isfinite(run.rxi_calc[static_cast<size_t>(i)]))
+            fatal("Computed relative intensity of %s %s is not a finite number \n", line_sym(run, i), line_name(run, i));
+    for (int l = 0; l < run.csample.nlayers(); ++l) {
+        const CLayer& layer = run.csample.layers[static_cast<size_t>(l)];
+        if (!std::isfinite(layer.massthickness)) fatal("Mass thickness of layer %d is not a finite number \n", l);
+        for (const Comp& c : layer.comps)
+            if (!std::isfinite(c.wfract)) fatal("Fraction of compound %s is not a finite number \n", c.name.c_str());
+    }
+    if (!std::isfinite(s.centroid.val)) fatal("Sum of squares is not a finite number \n");
+}
+
+}  // namespace
+
 void print_fit_report(const FitRun& run, const Simplex& s) {
+    require_finite_report(run, s);
     std::printf("\n");
     for (int i = 0; i < run.nlines(); ++i)
         std::printf("Line  %s %s RXI found %g RXI meas %g\n", line_sym(run, i), line_name(run, i),

@@ -226,5 +226,18 @@ TEST_F(FitExample, QuotientsMustBeDefined) {
     EXPECT_EQ(test::fatal_text([&] { require_fit_quotients(run); }), "");
 }
 
+TEST_F(FitExample, AReportWithANumberThatIsNotFinite) {
+    const Simplex s(run.nfree);
+    run.rxi_calc[2] = NAN;
+    EXPECT_EQ(test::captured_stdout([&] {
+                  EXPECT_EQ(test::fatal_text([&] { print_fit_report(run, s); }),
+                            "Computed relative intensity of Ni ka is not a finite number \n");
+              }),
+              "");
+    run.rxi_calc[2] = 0.03;
+    run.csample.layers[0].comps[1].wfract = INFINITY;
+    EXPECT_EQ(test::fatal_text([&] { print_fit_report(run, s); }), "Fraction of compound Cr is not a finite number \n");
+}
+
 }  // namespace
 }  // namespace xrf
