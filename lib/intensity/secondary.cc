@@ -200,15 +200,8 @@ void EnhancerSet::resolve_line() {
     line_done_ = true;
 }
 
-// The lookups of enhanc, in its order; the candidates are the lines that
-// pass the conditions that do not depend on lambda0.
-void EnhancerSet::resolve_list() {
-    const AtomicData& ad = ctx_.ad;
-    const ELayer& layer = layer_of(set_, layer_index_);
-    const int ZA = ad.elemtab.getelemnr(sym_);
-    const int shellA = shell_of(line_.c_str());
-    const double lambda_edgeA = edgewl(ZA, shellA, ad);
-    std::vector<Candidate> cands;
+std::vector<EnhancerLine> enhancer_lines(const AtomicData& ad, int ZA, double lambda_edgeA, const ELayer& layer) {
+    std::vector<EnhancerLine> lines;
     try {
         for (int i = 0; i < nelems(layer); ++i) {
             const int Zh = ad.elemtab.getelemnr(elemname(layer, i));
@@ -219,15 +212,30 @@ void EnhancerSet::resolve_list() {
                 const double lambdaL = characwl_z(Zh, k, ad);
                 const int shell = shell_of(name);
                 const double lambda_edgeB = edgewl(Zh, shell, ad);
-                if (lambdaL < lambda_edgeA && lambdaL != 0.0) {
-                    Candidate c;
-                    c.Z = Zh;
-                    c.lineidx = k;
-                    c.hole = shell + 1;
-                    c.lambda_edge = lambda_edgeB;
-                    cands.push_back(c);
-                }
+                if (lambdaL < lambda_edgeA && lambdaL != 0.0) lines.push_back({Zh, k, shell + 1, lambda_edgeB});
             }
+        }
+    } catch (const std::bad_alloc&) {
+        fatal("Cannot alloc mem for elem in enhanc \n");
+    }
+    return lines;
+}
+
+// The lookups of enhanc, in its order; the candidates are the lines that
+// pass the conditions that do not depend on lambda0.
+void EnhancerSet::resolve_list() {
+    const AtomicData& ad = ctx_.ad;
+    const ELayer& layer = layer_of(set_, layer_index_);
+    const int ZA = ad.elemtab.getelemnr(sym_);
+    const int shellA = shell_of(line_.c_str());
+    const double lambda_edgeA = edgewl(ZA, shellA, ad);
+    const std::vector<EnhancerLine> lines = enhancer_lines(ad, ZA, lambda_edgeA, layer);
+    std::vector<Candidate> cands;
+    try {
+        for (const EnhancerLine& l : lines) {
+            Candidate c;
+            static_cast<EnhancerLine&>(c) = l;
+            cands.push_back(c);
         }
     } catch (const std::bad_alloc&) {
         fatal("Cannot alloc mem for elem in enhanc \n");

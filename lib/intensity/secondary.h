@@ -48,6 +48,21 @@ using EnhList = std::vector<Enhancer>;
 int enhanc(const IntensityContext& ctx, const char* sym, const char* line, const ELayer& layer, double lambda0,
            EnhList& list);
 
+// A line that enhanc lists for some incident wavelengths: it passes the
+// conditions that do not depend on lambda0, and enhanc lists it wherever
+// lambda_edge > lambda0.
+struct EnhancerLine {
+    int Z = 0;                 // enhancing element
+    int lineidx = 0;           // position in linenames
+    int hole = 0;              // of the line's shell
+    double lambda_edge = 0.0;  // of that shell
+};
+
+// The lines of the layer's elements other than ZA that are shorter than the
+// analyte's edge wavelength lambda_edgeA, in enhanc's order; resolved once
+// for the per-point loops.
+std::vector<EnhancerLine> enhancer_lines(const AtomicData& ad, int ZA, double lambda_edgeA, const ELayer& layer);
+
 // Releases entries 0 .. n-1 of the list (n = 0 does nothing).
 void freeenh(EnhList& list, int n);
 
@@ -101,12 +116,8 @@ public:
     double evaluate(double lambda0, double iprim);
 
 private:
-    struct Candidate {
-        int Z = 0;        // enhancing element
-        int lineidx = 0;  // position in linenames
-        int hole = 0;     // of the line's shell
-        double lambda_edge = 0.0;  // of that shell: the lambda0 condition
-        bool ready = false;        // the constants below are set
+    struct Candidate : EnhancerLine {
+        bool ready = false;  // the constants below are set
         double CB = 0.0, EB = 0.0, JAB = 0.0, tauAB = 0.0, muB = 0.0, omegaB = 0.0, gB = 0.0;
     };
 
