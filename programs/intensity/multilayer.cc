@@ -80,10 +80,17 @@ const ELayer& layer_at(const ELayerSet& sample, int k) {
 
 using Kernel = double (*)(double, double, double, double, double, double, double, double, double, double);
 
+// w times a sum of scaled up-kernel terms, the growth taken into w.
+double grown(double w, double scaled_sum, double growth) {
+    if (scaled_sum == 0.0) return 0.0;
+    return std::copysign(std::exp(std::log(std::fabs(w)) + growth), w) * scaled_sum;
+}
+
 // secfluordn and secfluorup: the quantities in their gathering order, then
-// the kernel.
+// the kernel. growth, when given, receives up_growth of the inputs.
 double interlayer_line(const IntensityContext& ctx, const char* i, const char* j, const char* Li, const char* Lj,
-                       const ELayerSet& sample, int d, int e, double lambda0, Kernel kernel) {
+                       const ELayerSet& sample, int d, int e, double lambda0, Kernel kernel,
+                       double* growth = nullptr) {
     const AtomicData& ad = ctx.ad;
     const MuTab& mt = ad.emutab;
     const ELayer& Ld = layer_at(sample, d);
@@ -122,6 +129,7 @@ double interlayer_line(const IntensityContext& ctx, const char* i, const char* j
     const double P = sfprefac(Cj, JjE0, omegaj, pj, JiEj, JiE0, taujE0, tauiE0, tauiEj);
     const double s1 = std::sin(ctx.settings.psi1);
     const double s2 = std::sin(ctx.settings.psi2);
+    if (growth) *growth = up_growth(m0 / s1, mueE0 / s1, te, T);
     return P * kernel(mudE0 / s1, mudEi / s2, m0 / s1, mueE0 / s1, mudEj, mueEj, mj, td, te, T);
 }
 
@@ -160,6 +168,15 @@ double sfgeomup(double x1, double x2, double x3, double x4, double x5, double x6
     return G * R * sflayint(x2, x4, x9, x8, x6, x5, x7, x10);
 }
 
+double up_growth(double x3, double x4, double x9, double x10) { return x3 * x10 + x4 * x9; }
+
+double sfgeomup_scaled(double x1, double x2, double /*x3*/, double x4, double x5, double x6, double x7, double x8,
+                       double x9, double x10) {
+    const double chi = x1 + x2;
+    const double G = chi / (1.0 - std::exp(-chi * x8));
+    return G * sflayint_shifted(x2, x4, x9, x8, x6, x5, x7, x10, x4 * x9);
+}
+
 double calc_th_b(const ELayerSet& sample, int i, int j) {
     if (i == j) fatal("Error in calc_th_b with layer indices \n");
     double T = 0.0;
@@ -196,6 +213,18 @@ double secfluorx(const IntensityContext& ctx, const char* sym, const char* line,
         const double value = b < c ? secfluordn(ctx, sym, symj, line, en.line, sample, b, c, lambda0, w)
                                    : secfluorup(ctx, sym, symj, line, en.line, sample, b, c, lambda0, w);
         sum = sum + value;
+    }
+    if (!std::isfinite(sum) && b > c) {
+        // The up kernel overflowed (layers above b opaque to the tube): the
+        // same sum without the growth that w cancels.
+        double scaled = 0.0, growth = 0.0;
+        for (int m = 0; m < n; ++m) {
+            const Enhancer& en = list[static_cast<size_t>(m)];
+            scaled = scaled + interlayer_line(ctx, sym, ctx.ad.elemtab.elemsym(en.z), line, en.line, sample, b, c,
+                                              lambda0, sfgeomup_scaled, &growth);
+        }
+        freeenh(list, n);
+        return grown(w, scaled, growth);
     }
     freeenh(list, n);
     return w * sum;
@@ -249,7 +278,7 @@ void InterlayerPair::resolve() {
     done_ = true;
 }
 
-double InterlayerPair::term(Candidate& k, double E0, LayerMuAtPoint& mu) {
+double InterlayerPair::term(Candidate& k, double E0, LayerMuAtPoint& mu, bool scaled) {
     const AtomicData& ad = ctx_.ad;
     const MuTab& mt = ad.emutab;
     if (!k.ready) {
@@ -276,7 +305,7 @@ double InterlayerPair::term(Candidate& k, double E0, LayerMuAtPoint& mu) {
     const double JjE0 = getjmpfact(ad, k.Z, k.hole, E0);
     const double taujE0 = muelem(k.Z, E0, mt);
     const double P = sfprefac(k.Cj, JjE0, k.omegaj, k.pj, k.JiEj, JiE0_, taujE0, tauiE0_, k.tauiEj);
-    const Kernel kernel = d_ < e_ ? sfgeomdn : sfgeomup;
+    const Kernel kernel = scaled ? sfgeomup_scaled : d_ < e_ ? sfgeomdn : sfgeomup;
     return P * kernel(mu.at(d_) / s1_, mudEi_ / s2_, m0_ / s1_, mu.at(e_) / s1_, k.mudEj, k.mueEj, k.mj, td_, te_,
                       T_);
 }
@@ -295,10 +324,16 @@ double InterlayerPair::evaluate(double lambda0, double w, LayerMuAtPoint& mu) {
     int n = 0;
     for (Candidate& k : candidates_) {
         if (!(k.lambda_edge > lambda0)) continue;
-        sum = sum + term(k, E0, mu);
+        sum = sum + term(k, E0, mu, false);
         ++n;
     }
     if (n == 0) return 0.0;
+    if (!std::isfinite(sum) && d_ > e_) {
+        double scaled = 0.0;
+        for (Candidate& k : candidates_)
+            if (k.lambda_edge > lambda0) scaled = scaled + term(k, E0, mu, true);
+        return grown(w, scaled, up_growth(m0_ / s1_, mu.at(e_) / s1_, te_, T_));
+    }
     return w * sum;
 }
 

@@ -59,10 +59,22 @@ inline constexpr double kSflayintBand = 1e-6;
 //           sflayint(x2, x4, x9, x8, x6, x5, x7, x10); chi = x1 + x2.
 // Where exp(chi x8) overflows in sfgeomdn (a thick analyte layer), G's
 // exponential is taken into the corner terms instead of giving inf * 0.
+// sfgeomup grows as exp(x3 x10 + x4 x9) and overflows under layers that are
+// opaque to the tube; secfluorx then takes that growth into w, which holds
+// its inverse, instead of giving inf.
 double sfgeomdn(double x1, double x2, double x3, double x4, double x5, double x6, double x7, double x8, double x9,
                 double x10);
 double sfgeomup(double x1, double x2, double x3, double x4, double x5, double x6, double x7, double x8, double x9,
                 double x10);
+
+// The growth exp(x3 x10 + x4 x9) of sfgeomup with the thicknesses of the
+// enhancing layer and of the layers between (its R and its corner terms at
+// X = x9), and sfgeomup divided by it, finite where sfgeomup overflows. The
+// analyte's primary intensity w holds exp(-(x3 x10 + x4 x9)), the incident
+// beam's way through those layers.
+double up_growth(double x3, double x4, double x9, double x10);
+double sfgeomup_scaled(double x1, double x2, double x3, double x4, double x5, double x6, double x7, double x8,
+                       double x9, double x10);
 
 // Total mass thickness of the layers strictly between i and j, summed in
 // increasing order (0 for adjacent layers). i = j: "Error in calc_th_b with
@@ -131,7 +143,7 @@ private:
     };
 
     void resolve();
-    double term(Candidate& k, double E0, LayerMuAtPoint& mu);
+    double term(Candidate& k, double E0, LayerMuAtPoint& mu, bool scaled);
 
     const IntensityContext& ctx_;
     std::string sym_;

@@ -133,6 +133,20 @@ TEST(Sfgeomdn, ThickAnalyteLayerStaysFinite) {
               chi / (std::exp(chi * x[7]) - 1.0) * 1.0 * sflayint(x[3], x[1], x[7], x[8], x[4], x[5], x[6], x[9]));
 }
 
+// sfgeomup grows as exp(x3 x10 + x4 x9); divided by that it is the same
+// kernel, finite where the kernel overflows.
+TEST(Sfgeomup, ScaledKernelTimesItsGrowthIsTheKernel) {
+    const double cases[][10] = {{3, 4, 2, 5, 30, 30, 8, 0.05, 0.1, 0.3}, {3, 4, 0, 50, 30, 3, 0, 0.05, 0.4, 0},
+                                {30, 4, 20, 5, 3, 30, 8, 0.5, 0.1, 0.02}};
+    for (const auto& x : cases) {
+        const double plain = sfgeomup(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9]);
+        const double scaled = sfgeomup_scaled(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9]);
+        EXPECT_LT(test::rel_diff(scaled * std::exp(up_growth(x[2], x[3], x[8], x[9])), plain), 1e-13) << x[3];
+    }
+    EXPECT_FALSE(std::isfinite(sfgeomup(3, 4, 2, 500, 30, 3, 8, 0.05, 2.0, 0.3)));
+    EXPECT_TRUE(std::isfinite(sfgeomup_scaled(3, 4, 2, 500, 30, 3, 8, 0.05, 2.0, 0.3)));
+}
+
 // --- layer geometry -----------------------------------------------------------
 
 class Interlayer : public ::testing::Test {
@@ -289,6 +303,22 @@ TEST_F(SecfluorxPhysics, LayersOfThicknessZero) {
     ni0.massthickness = 0.0;
     EXPECT_EQ(secfluorx(ctx, "Cr", "ka1", 1.0, set_of({cr, ni0}), 0, 1, 0.8), 0.0);
     EXPECT_EQ(secfluorx(ctx, "Cr", "ka1", 1.0, set_of({ni0, cr}), 1, 0, 0.8), 0.0);
+}
+
+// Under 250 g/cm2 of nickel the up kernel overflows, while the analyte's
+// primary intensity w, which holds the inverse of its growth, is tiny: the
+// product is finite, and the resolved pair gives it too.
+TEST_F(SecfluorxPhysics, OpaqueEnhancingLayerAboveStaysFinite) {
+    const ELayerSet s = set_of({make_layer(250.0, {{Ni, 1.0}}), make_layer(0.1, {{Cr, 1.0}})});
+    ASSERT_FALSE(std::isfinite(secfluorup(ctx, "Cr", "Ni", "ka1", "ka1", s, 1, 0, 1.0, 1.0)));
+    const double w = 1e-300;
+    const double v = secfluorx(ctx, "Cr", "ka1", 1.0, s, 1, 0, w);
+    EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GT(v, 0.0);
+    InterlayerPair pair(ctx, "Cr", "ka1", s, 1, 0);
+    LayerMuAtPoint mu(ad, s);
+    mu.reset(12.396);
+    EXPECT_TRUE(test::same_bits(pair.evaluate(1.0, w, mu), v));
 }
 
 // 0 without a list for w = 0 or an analyte line not longer than lambda0, and
