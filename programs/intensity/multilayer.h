@@ -46,7 +46,9 @@ double sfterm(double X, double Y, double e, double f, double g, double h, double
 // -ln|1 - b/e| e/(b B) v(Y) with v independent of X, cancel pairwise between
 // S(c, Y) and S(0, Y); there each middle term is taken as
 // e/(b B) v(Y) (E1(d t) + ln|d t| - ln t), d = 1 - b/e, which is the same sum
-// without the infinite parts, finite at b = e and continuous across the band.
+// without the infinite parts, finite at b = e and continuous across the band
+// (the two forms meet to about 1e-12 at its edge; both agree with the
+// numerical double integral to about 1e-13 near and at b = e).
 double sflayint(double a, double b, double c, double d, double e, double f, double g, double h);
 inline constexpr double kSflayintBand = 1e-6;
 
