@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "intensity/jumpfactor.h"
+#include "intensity/kernels.h"
 #include "intensity/primary.h"
 #include "sample/elayers.h"
 #include "tables/lines.h"
@@ -15,17 +16,7 @@ namespace xrf {
 
 namespace {
 
-// Elements below this atomic number list the unresolved ka line as an
-// enhancer; from it on only its components.
-constexpr int kFirstZWithoutKa = 13;
-
-// The formula of secform with the angle sines given.
-double secondary_factor(SecgeomFn secgeom2, double s1, double s2, double CB, double JB, double omegaB, double gB,
-                        double JAB, double JA0, double tauB0, double tauA0, double tauAB, double muA, double mu0,
-                        double muB, double t, double iprim) {
-    return (0.5 * CB * JB * omegaB * gB) * ((JAB / JA0) * ((tauB0 * tauAB) / (tauA0 * muB))) *
-           (secgeom2(muA / s2, mu0 / s1, muB, t) * iprim);
-}
+using kernel::secondary_factor;
 
 const ELayer& layer_of(const ELayerSet& set, int layer) {
     if (layer < 0 || layer >= set.nlayers()) fatal("Layer %d not in the sample \n", layer);
@@ -48,16 +39,11 @@ int enhanc(const IntensityContext& ctx, const char* sym, const char* line, const
         for (int i = 0; i < nelems(layer); ++i) {
             const int Zh = ad.elemtab.getelemnr(elemname(layer, i));
             if (Zh == ZA) continue;
-            for (int k = 0; k < kNumLines; ++k) {
-                if (k == 0 && Zh >= kFirstZWithoutKa) continue;  // ka
-                const char* name = linenames[static_cast<size_t>(k)];
-                const double lambdaL = characwl_z(Zh, k, ad);
-                const double lambda_edgeB = edgewl(Zh, shell_of(name), ad);
-                if (lambdaL < lambda_edgeA && lambda_edgeB > lambda0 && lambdaL != 0.0) {
-                    list.push_back(Enhancer{Zh, name});
-                    ++count;
-                }
-            }
+            enhancing_lines(ad, Zh, lambda_edgeA, [&](const EnhancingLine& l) {
+                if (!(l.lambda_edge > lambda0)) return;
+                list.push_back(Enhancer{Zh, linenames[static_cast<size_t>(l.lineidx)]});
+                ++count;
+            });
         }
     } catch (const std::bad_alloc&) {
         fatal("Cannot alloc mem for elem in enhanc \n");
@@ -200,27 +186,6 @@ void EnhancerSet::resolve_line() {
     line_done_ = true;
 }
 
-std::vector<EnhancerLine> enhancer_lines(const AtomicData& ad, int ZA, double lambda_edgeA, const ELayer& layer) {
-    std::vector<EnhancerLine> lines;
-    try {
-        for (int i = 0; i < nelems(layer); ++i) {
-            const int Zh = ad.elemtab.getelemnr(elemname(layer, i));
-            if (Zh == ZA) continue;
-            for (int k = 0; k < kNumLines; ++k) {
-                if (k == 0 && Zh >= kFirstZWithoutKa) continue;
-                const char* name = linenames[static_cast<size_t>(k)];
-                const double lambdaL = characwl_z(Zh, k, ad);
-                const int shell = shell_of(name);
-                const double lambda_edgeB = edgewl(Zh, shell, ad);
-                if (lambdaL < lambda_edgeA && lambdaL != 0.0) lines.push_back({Zh, k, shell + 1, lambda_edgeB});
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        fatal("Cannot alloc mem for elem in enhanc \n");
-    }
-    return lines;
-}
-
 // The lookups of enhanc, in its order; the candidates are the lines that
 // pass the conditions that do not depend on lambda0.
 void EnhancerSet::resolve_list() {
@@ -229,13 +194,16 @@ void EnhancerSet::resolve_list() {
     const int ZA = ad.elemtab.getelemnr(sym_);
     const int shellA = shell_of(line_.c_str());
     const double lambda_edgeA = edgewl(ZA, shellA, ad);
-    const std::vector<EnhancerLine> lines = enhancer_lines(ad, ZA, lambda_edgeA, layer);
     std::vector<Candidate> cands;
     try {
-        for (const EnhancerLine& l : lines) {
-            Candidate c;
-            static_cast<EnhancerLine&>(c) = l;
-            cands.push_back(c);
+        for (int i = 0; i < nelems(layer); ++i) {
+            const int Zh = ad.elemtab.getelemnr(elemname(layer, i));
+            if (Zh == ZA) continue;
+            enhancing_lines(ad, Zh, lambda_edgeA, [&](const EnhancingLine& l) {
+                Candidate c;
+                static_cast<EnhancingLine&>(c) = l;
+                cands.push_back(c);
+            });
         }
     } catch (const std::bad_alloc&) {
         fatal("Cannot alloc mem for elem in enhanc \n");

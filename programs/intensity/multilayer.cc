@@ -262,10 +262,15 @@ void InterlayerPair::resolve() {
     Zi_ = ad.elemtab.getelemnr(sym_);
     const int shelli = shellindex(linetoshell(line_.c_str()));
     holei_ = shelli + 1;
-    for (const EnhancerLine& l : enhancer_lines(ad, Zi_, edgewl(Zi_, shelli, ad), Le)) {
-        Candidate k;
-        static_cast<EnhancerLine&>(k) = l;
-        candidates_.push_back(k);
+    const double lambda_edgei = edgewl(Zi_, shelli, ad);
+    for (int m = 0; m < nelems(Le); ++m) {
+        const int Zh = ad.elemtab.getelemnr(elemname(Le, m));
+        if (Zh == Zi_) continue;  // enhanc skips the analyte's own element
+        enhancing_lines(ad, Zh, lambda_edgei, [&](const EnhancingLine& l) {
+            Candidate k;
+            static_cast<EnhancingLine&>(k) = l;
+            candidates_.push_back(k);
+        });
     }
     s1_ = std::sin(ctx_.settings.psi1);
     s2_ = std::sin(ctx_.settings.psi2);

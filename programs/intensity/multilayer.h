@@ -138,7 +138,7 @@ public:
     double evaluate(double lambda0, double w, LayerMuAtPoint& mu);
 
 private:
-    struct Candidate : EnhancerLine {
+    struct Candidate : EnhancingLine {
         bool ready = false;
         double Cj = 0.0, Ej = 0.0, JiEj = 0.0, tauiEj = 0.0, mudEj = 0.0, mueEj = 0.0, mj = 0.0, omegaj = 0.0,
                pj = 0.0;
