@@ -11,5 +11,8 @@ endfunction()
 
 # The intensity of one line of the steel example.
 xrf_bench(intensity_bench xrf_intensity_programs)
+# intlayer on the zinc-coated steel of examples/intlayer and on stacks of 2
+# to 10 layers.
+xrf_bench(intlayer_bench xrf_intensity_programs)
 # The composition fit on the rxifit example.
 xrf_bench(fit_bench xrf_fit)
