@@ -19,11 +19,8 @@
 namespace xrf {
 namespace {
 
-using test::AlphaRun;
-using test::make_layer;
-using test::one_layer;
-
-constexpr int Ti = 22, Cr = 24, Fe = 26, Ni = 28;
+using namespace test::z;
+using test::AlphaRun, test::make_layer, test::one_layer;
 
 const std::string kDash46 = "----------------------------------------------\n";
 const std::string kDash47 = "-----------------------------------------------\n";
