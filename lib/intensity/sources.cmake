@@ -2,4 +2,5 @@ list(APPEND XRF_SOURCES
   lib/intensity/jumpfactor.cc
   lib/intensity/primary.cc
   lib/intensity/secondary.cc
+  lib/intensity/formfactor.cc
 )
