@@ -3,4 +3,5 @@ list(APPEND XRF_SOURCES
   lib/intensity/primary.cc
   lib/intensity/secondary.cc
   lib/intensity/formfactor.cc
+  lib/intensity/fitline.cc
 )
