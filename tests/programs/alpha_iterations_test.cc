@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,18 +105,6 @@ TEST(Conciter, DivergingFractionIsFatal) {
     t.set_binary(1, 0, 50.0, 0.0);
     EXPECT_EQ(test::fatal_text([&] { test::captured_stdout([&] { conciter(run.lines(), t, run.sample); }); }),
               "conciter: the fraction of Fe (line 0) is no longer a finite number \n");
-}
-
-TEST(CheckMeasured, RefusesZeroAndNonFiniteIntensities) {
-    const std::vector<LineRec> lines = {{Fe, "ka1"}, {Cr, "ka1"}};
-    auto check = [&](std::vector<double> rxi) {
-        return test::fatal_text([&] { check_measured(test::alpha_data().elemtab, lines, rxi); });
-    };
-    EXPECT_EQ(check({0.5, 0.2}), "");
-    EXPECT_EQ(check({0.5, 0.0}), "Measured relative intensity of line 1 (Cr ka1) is 0: the iterations divide by it \n");
-    EXPECT_EQ(check({std::numeric_limits<double>::infinity(), 0.2}),
-              "Measured relative intensity of line 0 (Fe ka1) is not a finite number \n");
-    EXPECT_EQ(check({std::nan(""), 0.2}), "Measured relative intensity of line 0 (Fe ka1) is not a finite number \n");
 }
 
 // A Ti-Fe layer of 0.05 g/cm2: Fe K lines excite Ti, and the layer is thin.

@@ -132,7 +132,7 @@ TEST_F(AlphaProcess, RefusesInputItCannotWorkOn) {
     } cases[] = {
         {"more than 30 lines", many, std::vector<double>(31, 0.5), "More than 30 lines in ./data/lines.dat \n"},
         {"measured 0", {"Ti ka1", "Fe ka1"}, {0.2, 0.0},
-         "Measured relative intensity of line 1 (Fe ka1) is 0: the iterations divide by it \n"},
+         "Measured relative intensity of Fe ka1 is 0: the iterations cannot divide by it \n"},
         {"element not in the top layer", {"Ti ka1", "Ni ka1"}, {0.2, 0.3},
          "error in finding element Ni  belonging to line 1\n"},
     };
