@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/alpha_fixture.h"
 #include "support/testutil.h"
 
 namespace xrf {
@@ -49,14 +50,6 @@ protected:
     test::TempDir dir;
 };
 
-double last_value(const std::string& out, const std::string& label) {
-    const size_t at = out.rfind(label);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no " << label << " in " << out;
-        return 0.0;
-    }
-    return std::strtod(out.c_str() + at + label.size(), nullptr);
-}
 
 struct Stated {
     const char* sym;
@@ -72,9 +65,9 @@ TEST_F(AlphaExample, AlphaconcRecoversTheSteel) {
     ASSERT_EQ(r.status, 0) << r.out;
     const Stated stated[] = {{"Fe", 0.68}, {"Cr", 0.18}, {"Ni", 0.12}, {"Mn", 0.02}};
     double sum = 0.0;
-    for (const Stated& s : stated) sum += last_value(r.out, std::string("\n") + s.sym + "       ");
+    for (const Stated& s : stated) sum += test::last_value(r.out, std::string("\n") + s.sym + "       ");
     for (const Stated& s : stated) {
-        const double c = last_value(r.out, std::string("\n") + s.sym + "       ");
+        const double c = test::last_value(r.out, std::string("\n") + s.sym + "       ");
         EXPECT_NEAR(c, s.fraction, 0.01 * s.fraction) << s.sym << "\n" << r.out;
         EXPECT_NEAR(c / sum, s.fraction, 2e-4 * s.fraction) << s.sym << "\n" << r.out;
     }
@@ -86,10 +79,10 @@ TEST_F(AlphaExample, AlphathickRecoversTheCoating) {
     measured_column_is_intsplits();
     const test::ProcessResult r = run("programs/alpha/alphathick");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NEAR(last_value(r.out, "curr. thickness is "), 0.003, 0.003 * 0.003) << r.out;
+    EXPECT_NEAR(test::last_value(r.out, "curr. thickness is "), 0.003, 0.003 * 0.003) << r.out;
     const Stated stated[] = {{"Ni", 0.60}, {"Cr", 0.25}, {"Fe", 0.15}};
     for (const Stated& s : stated)
-        EXPECT_NEAR(last_value(r.out, std::string("\n") + s.sym + "       "), s.fraction, 0.003 * s.fraction)
+        EXPECT_NEAR(test::last_value(r.out, std::string("\n") + s.sym + "       "), s.fraction, 0.003 * s.fraction)
             << s.sym << "\n" << r.out;
 }
 

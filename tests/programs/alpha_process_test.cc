@@ -59,15 +59,6 @@ protected:
     test::TempDir dir;
 };
 
-// The number after a label in the last place the label is printed.
-double last_value(const std::string& out, const std::string& label) {
-    const size_t at = out.rfind(label);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no " << label << " in " << out;
-        return 0.0;
-    }
-    return std::strtod(out.c_str() + at + label.size(), nullptr);
-}
 
 std::string conc_block(double ti, double fe) {
     return cformat("----------------------------------------------\n"
@@ -83,7 +74,7 @@ TEST_F(AlphaProcess, AlphaconcBringsBackTheComposition) {
     sample(x.t, 0.5, 0.5);
     const test::ProcessResult r = run("alphaconc");
     ASSERT_EQ(r.status, 0) << r.out;
-    const double ti = last_value(r.out, "\nTi       "), fe = last_value(r.out, "\nFe       ");
+    const double ti = test::last_value(r.out, "\nTi       "), fe = test::last_value(r.out, "\nFe       ");
     // Within the hyperbolic iteration's stop rule (a summed relative change
     // of 0.1 % in its last pass, or Ssq no longer falling).
     EXPECT_NEAR(ti, x.ti, 0.01 * x.ti) << r.out;
@@ -91,7 +82,7 @@ TEST_F(AlphaProcess, AlphaconcBringsBackTheComposition) {
     // The block of conciter, then the block of fpiter, nothing else.
     const size_t fp = r.out.find("element  weightfraction\n");
     ASSERT_NE(fp, std::string::npos) << r.out;
-    const double ti1 = last_value(r.out.substr(0, fp), "conc. Ti is "), fe1 = last_value(r.out.substr(0, fp), "conc. Fe is ");
+    const double ti1 = test::last_value(r.out.substr(0, fp), "conc. Ti is "), fe1 = test::last_value(r.out.substr(0, fp), "conc. Fe is ");
     EXPECT_EQ(r.out.substr(0, fp), conc_block(ti1, fe1));
     const std::string tail = cformat("element  weightfraction\n-----------------------\nTi       %g\nFe       %g\nSsq is ", ti, fe);
     EXPECT_EQ(r.out.substr(fp, tail.size()), tail);
@@ -112,11 +103,11 @@ TEST_F(AlphaProcess, AlphathickBringsBackTheThicknessAndTheComposition) {
     const size_t nc = r.out.find("na conciter \nthickness layer 0 is 0.5 \nelement  weightfraction\n");
     ASSERT_NE(nc, std::string::npos) << r.out;
     const std::string conc = r.out.substr(head.size(), nc - head.size());
-    EXPECT_EQ(conc, conc_block(last_value(conc, "conc. Ti is "), last_value(conc, "conc. Fe is ")));
-    EXPECT_NEAR(last_value(r.out, "curr. thickness is "), x.t, 0.01 * x.t) << r.out;
-    EXPECT_NEAR(last_value(r.out, "\nTi       "), x.ti, 0.01 * x.ti) << r.out;
-    EXPECT_NEAR(last_value(r.out, "\nFe       "), x.fe, 0.01 * x.fe) << r.out;
-    const std::string end = cformat("curr. thickness is %g\n", last_value(r.out, "curr. thickness is "));
+    EXPECT_EQ(conc, conc_block(test::last_value(conc, "conc. Ti is "), test::last_value(conc, "conc. Fe is ")));
+    EXPECT_NEAR(test::last_value(r.out, "curr. thickness is "), x.t, 0.01 * x.t) << r.out;
+    EXPECT_NEAR(test::last_value(r.out, "\nTi       "), x.ti, 0.01 * x.ti) << r.out;
+    EXPECT_NEAR(test::last_value(r.out, "\nFe       "), x.fe, 0.01 * x.fe) << r.out;
+    const std::string end = cformat("curr. thickness is %g\n", test::last_value(r.out, "curr. thickness is "));
     EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
 }
 
