@@ -2,13 +2,15 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|massabs|calib|intlayer|rxifit] [build-dir]
+#   examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|rxifit] [build-dir]
 #     steel    intsplit on examples/steel (the default)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
 #              sample at the Cu ka line
 #     calib    calslope and caltrace on examples/calib (their per-point trace
 #              is long: only its last lines are shown)
 #     intlayer intlayer on examples/intlayer, zinc-coated steel
+#     alphaconc  alphaconc on examples/alphaconc
+#     alphathick alphathick on examples/alphathick
 #     rxifit   rxifit on examples/rxifit, then the last quadratic-fit summary
 #              of its log data/converge.dat
 set -euo pipefail
@@ -67,6 +69,12 @@ case "$job" in
     echo "== uitvoer =="
     cat uitvoer
     ;;
+  alphaconc|alphathick)
+    link_tables "$root/examples/$job"
+    cd "$root/examples/$job"
+    echo "== $job in examples/$job =="
+    "$build/programs/alpha/$job"
+    ;;
   rxifit)
     link_tables "$root/examples/rxifit"
     cd "$root/examples/rxifit"
@@ -76,7 +84,7 @@ case "$job" in
     grep -A 16 'summary of results of quadratic fit' data/converge.dat | tail -n 16
     ;;
   *)
-    echo "usage: examples/run.sh [steel|massabs|calib|intlayer|rxifit] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|rxifit] [build-dir]" >&2
     exit 2
     ;;
 esac
