@@ -1,5 +1,7 @@
 list(APPEND XRF_SOURCES
+  lib/intensity/compton.cc
   lib/intensity/jumpfactor.cc
   lib/intensity/primary.cc
+  lib/intensity/scatter.cc
   lib/intensity/secondary.cc
 )
