@@ -4,4 +4,5 @@ list(APPEND XRF_SOURCES
   lib/intensity/primary.cc
   lib/intensity/scatter.cc
   lib/intensity/secondary.cc
+  lib/intensity/formfactor.cc
 )
