@@ -1,4 +1,5 @@
 list(APPEND XRF_SOURCES
+  lib/intensity/coherent.cc
   lib/intensity/compton.cc
   lib/intensity/jumpfactor.cc
   lib/intensity/primary.cc
