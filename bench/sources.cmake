@@ -6,3 +6,12 @@ target_compile_definitions(intensity_bench PRIVATE
   XRF_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   XRF_ATOMDATA_DIR="${XRF_ATOMDATA_DIR}")
 add_dependencies(intensity_bench atomdata)
+
+# The scatter terms and intscat's loop on the same example, with the
+# generated form factors.
+add_executable(scatter_bench ${CMAKE_CURRENT_SOURCE_DIR}/scatter_bench.cc)
+target_link_libraries(scatter_bench PRIVATE xrf_intensity_programs benchmark::benchmark)
+target_compile_definitions(scatter_bench PRIVATE
+  XRF_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  XRF_ATOMDATA_DIR="${XRF_ATOMDATA_DIR}")
+add_dependencies(scatter_bench atomdata)

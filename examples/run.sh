@@ -2,8 +2,9 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|massabs|calib] [build-dir]
+#   examples/run.sh [steel|intscat|massabs|calib] [build-dir]
 #     steel    intsplit on examples/steel (the default)
+#     intscat  intscat on examples/steel (XRF_THREADS sets its threads)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
 #              sample at the Cu ka line
 #     calib    calslope and caltrace on examples/calib (their per-point trace
@@ -38,6 +39,14 @@ case "$job" in
     echo "== uitvoer =="
     cat uitvoer
     ;;
+  intscat)
+    link_tables "$root/examples/steel"
+    cd "$root/examples/steel"
+    echo "== intscat in examples/steel =="
+    "$build/programs/intensity/intscat"
+    echo "== uitvoer =="
+    cat uitvoer
+    ;;
   massabs)
     link_tables "$root/examples/steel"
     cd "$root/examples/steel"
@@ -57,7 +66,7 @@ case "$job" in
     done
     ;;
   *)
-    echo "usage: examples/run.sh [steel|massabs|calib] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|intscat|massabs|calib] [build-dir]" >&2
     exit 2
     ;;
 esac

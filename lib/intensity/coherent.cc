@@ -21,7 +21,7 @@ constexpr int kWarnAboveZ = 92;
 // --- CohLayer ---------------------------------------------------------------
 
 CohLayer::CohLayer(const FormFactors& ff, double E, const ELayer& layer, const ElemTab& elemtab)
-    : ff_(ff), elemtab_(elemtab), E_(E), nel_(layer.nel()) {
+    : ff_(ff), elemtab_(elemtab), E_(E), nel_(layer.nel()), pi_(4.0 * std::atan(1.0)) {
     elems_.reserve(layer.reeks.size());
     for (const El& el : layer.reeks) {
         Elem e;
@@ -50,6 +50,10 @@ CohLayer::CohLayer(const FormFactors& ff, double E, const ELayer& layer, const E
         r.nasc = 1;
         while (r.nasc < r.theta.size() && !(r.theta[r.nasc] < r.theta[r.nasc - 1])) ++r.nasc;
     }
+    // Elements that share one angle column share the bracket too.
+    shared_rows_ = !elems_.empty();
+    for (const Elem& e : elems_)
+        shared_rows_ = shared_rows_ && e.resolved && e.theta == elems_.front().theta;
 }
 
 // The first row of 1..98 whose angle is at least theta, 99 when none: by
@@ -67,9 +71,9 @@ int CohLayer::row(const Elem& e, double theta) const {
     return kAngleSearch + 1;
 }
 
-double CohLayer::term(const Elem& e, double theta, double c) const {
+double CohLayer::term(const Elem& e, double theta, double c, int r) const {
     if (!e.resolved) return e.w * ((kAvogadroCoh / elemtab_.elematw(e.Z)) * coherentcs(ff_, e.Z, theta, E_));
-    const int r = row(e, theta);
+    if (r == 0) r = row(e, theta);
     if (r > kAngleSearch) return coherentcs(ff_, e.Z, theta, E_);  // its fault
     double F_k[2];
     const std::vector<double>* blocks[2] = {&e.lo, &e.hi};
@@ -91,12 +95,12 @@ double CohLayer::term(const Elem& e, double theta, double c) const {
 }
 
 double CohLayer::evaluate(double theta, Out& out) const {
-    const double pi = 4.0 * std::atan(1.0);
-    const double c = std::cos(pi * (theta / 180.0));
+    const double c = std::cos(pi_ * (theta / 180.0));
+    const int r = shared_rows_ ? row(elems_.front(), theta) : 0;
     double sum = 0.0;
     for (const Elem& e : elems_) {
         if (e.Z > kWarnAboveZ) out.printf("unknown elemen %d nr elements was %d \n", e.Z, nel_);
-        sum = sum + term(e, theta, c);
+        sum = sum + term(e, theta, c, r);
     }
     return sum;
 }

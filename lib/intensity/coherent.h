@@ -56,13 +56,16 @@ private:
         std::vector<double> lo, hi;  // form factors of blocks b - 1 and b, index r - 1
     };
     int row(const Elem& e, double theta) const;
-    double term(const Elem& e, double theta, double c) const;
+    // Element e's term at cos c of theta; r its angle row, 0 when not known.
+    double term(const Elem& e, double theta, double c, int r) const;
 
     const FormFactors& ff_;
     const ElemTab& elemtab_;
     double E_;
     int nel_;
+    double pi_;
     std::vector<Elem> elems_;
+    bool shared_rows_ = false;  // every element resolved, with one angle column
 };
 
 // What each spectrum point after the first reuses of linescat's forward
