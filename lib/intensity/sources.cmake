@@ -6,4 +6,5 @@ list(APPEND XRF_SOURCES
   lib/intensity/scatter.cc
   lib/intensity/secondary.cc
   lib/intensity/formfactor.cc
+  lib/intensity/fitline.cc
 )
