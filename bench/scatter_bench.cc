@@ -3,7 +3,7 @@
 // layer (1 g/cm2) and for a thin copy of it (1 mg/cm2), at 20 keV, with the
 // integrand evaluations of each of its integrations as counters; and
 // intscat's whole loop over the four lines and 200 points, on one thread and
-// on all cores.
+// on all cores; one evaluation of rxifit's second objective on its example.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +14,9 @@
 #include "intensity/compton.h"
 #include "numeric/quadrature.h"
 #include "programs/intensity/scatterline.h"
+#include "programs/rxifit/fitrun.h"
+#include "programs/rxifit/ssqrxiscat.h"
+#include "sample/compounds.h"
 #include "sample/elayers.h"
 #include "sample/samplefiles.h"
 #include "tables/loader.h"
@@ -162,10 +165,51 @@ void BM_IntscatSteel(benchmark::State& state) {
     state.SetLabel(std::to_string(threads) + " threads");
 }
 
+// One evaluation of rxifit's second objective on its example (four lines,
+// four free parameters, 200 points) at the sample's start parameters:
+// range(0) = 1 the first evaluation (the pure element's scatter terms
+// computed), 0 a later one (taken from the first); range(1) threads (0: all
+// cores).
+void BM_SsqrxiscatRxifit(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path cwd = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / "xrf-bench-rxifit";
+    fs::remove_all(dir);
+    fs::copy(fs::path(XRF_SOURCE_DIR) / "examples/rxifit", dir, fs::copy_options::recursive);
+    for (const auto& e : fs::directory_iterator(XRF_ATOMDATA_DIR)) fs::create_symlink(e.path(), dir / e.path().filename());
+    fs::current_path(dir);
+    FitRun run(kRxifit);
+    start_fit_run(run, true);
+    pure_intensities(run);
+    const int threads = state.range(1) ? static_cast<int>(state.range(1))
+                                       : static_cast<int>(std::thread::hardware_concurrency());
+    Vertex v;
+    getpars(run.csample, std::span<double>(v.par, static_cast<size_t>(run.nfree)));
+    const Vertex start = v;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto objective = std::make_unique<Ssqrxiscat>(run, threads);
+        if (!state.range(0)) (*objective)(v = start);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize((*objective)(v = start));
+    }
+    fs::current_path(cwd);
+    fs::remove_all(dir);
+    state.SetLabel(std::string(state.range(0) ? "first evaluation, " : "later evaluation, ") +
+                   std::to_string(threads) + " threads");
+}
+
 BENCHMARK(BM_Comptexc)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Coherexc)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Linescat)->Args({1, 1})->Args({1, 0})->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntscatSteel)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SsqrxiscatRxifit)
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace xrf

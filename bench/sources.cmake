@@ -17,9 +17,9 @@ target_compile_definitions(intlayer_bench PRIVATE
 add_dependencies(intlayer_bench atomdata)
 
 # The scatter terms and intscat's loop on the same example, with the
-# generated form factors.
+# generated form factors, and rxifit's second objective on its example.
 add_executable(scatter_bench ${CMAKE_CURRENT_SOURCE_DIR}/scatter_bench.cc)
-target_link_libraries(scatter_bench PRIVATE xrf_intensity_programs benchmark::benchmark)
+target_link_libraries(scatter_bench PRIVATE xrf_fit benchmark::benchmark)
 target_compile_definitions(scatter_bench PRIVATE
   XRF_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   XRF_ATOMDATA_DIR="${XRF_ATOMDATA_DIR}")
