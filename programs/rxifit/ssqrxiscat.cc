@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "programs/rxifit/ssqrxi.h"
 #include "sample/compounds.h"
 
 namespace xrf {
@@ -24,12 +25,7 @@ Ssqrxiscat::Ssqrxiscat(FitRun& run, int threads)
 
 int Ssqrxiscat::operator()(Vertex& v) {
     const int nfree = run_.nfree;
-    for (int i = 0; i < nfree; ++i) {
-        if (!(v.par[i] >= 0.0 && v.par[i] <= 1.0)) {
-            v.val = kRejected;
-            return 1;
-        }
-    }
+    if (reject_outside_unit(v, nfree)) return 1;
     setpars(run_.csample, std::span<const double>(v.par, static_cast<size_t>(nfree)));
     const double sumf = plan_.convert(run_.csample, converted_);
     const ELayer& layer = getelayer(converted_, 0);
@@ -41,9 +37,7 @@ int Ssqrxiscat::operator()(Vertex& v) {
         const ScatterSums s = sum_scatter_spectrum(terms, scatter, first_, li.spectrum, threads_);
         const double rc = s.sample / s.pure;
         run_.rxi_calc[q] = rc;
-        const double r = run_.rxi[q];
-        ssq = (rc - r) * (rc - r) + ssq;
-        ssq = (1.0 - rc / r) * (1.0 - rc / r) + ssq;
+        ssq = add_deviations(ssq, rc, run_.rxi[q]);
     }
     v.val = ssq;
     freeelayers(run_.esample);

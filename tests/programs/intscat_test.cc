@@ -19,6 +19,7 @@
 #include "sample/elayers.h"
 #include "sample/samplefiles.h"
 #include "support/fixture_tables.h"
+#include "support/scatter_by_name.h"
 #include "support/testutil.h"
 #include "tables/loader.h"
 
@@ -94,33 +95,12 @@ protected:
         readscatter(ff, kIntscat);
         ELayerSet sample;
         simsample(sample, kIntscat, ad->elemtab);
-        const ELayer& top = getelayer(sample, 0);
         const IntensityContext ctx(kIntscat, *ad, in.settings);
         const Spectrum spectrum = readspectrum();
-        Out out = Out::direct();
         std::string records;
-        for (const auto& [symbol, name] : lines) {
-            const char* sym = symbol.c_str();
-            const char* line = name.c_str();
-            const ELayer pure = newpurelayer(sym, ad->elemtab);
-            FirstRange first;
-            double ssum = 0.0, psum = 0.0;
-            for (size_t k = 0; k < spectrum.size(); ++k) {
-                const double l = spectrum[k].lambda, I = spectrum[k].intensity;
-                const int i = static_cast<int>(k);
-                const double Ps = pilabda(ctx, sym, line, l, top) * I;
-                const double Pp = pilabda(ctx, sym, line, l, pure) * I;
-                const double Ss = enhsumwl(ctx, sym, line, l, sample, 0, Ps);
-                const double Cs = comptexc(ctx, sym, line, l, top, i, 0, out) * I;
-                const double Cp = comptexc(ctx, sym, line, l, pure, i, 1, out) * I;
-                const double Hs = coherexc(ctx, ff, sym, line, l, top, i, 0, out) * I;
-                const double Hp = coherexc(ctx, ff, sym, line, l, pure, i, 1, out) * I;
-                const double Ls = linescat(ctx, ff, first, sym, line, l, top, i, 0, out) * I;
-                const double Lp = linescat(ctx, ff, first, sym, line, l, pure, i, 1, out) * I;
-                ssum = ((((Ps + Ss) + Cs) + Hs) + Ls) + ssum;
-                psum = (((Pp + Cp) + Hp) + Lp) + psum;
-            }
-            records += cformat("%s %s %e\n", sym, line, ssum / psum);
+        for (const auto& [sym, line] : lines) {
+            const test::ByNameSums s = test::scatter_sums_by_name(ctx, ff, sym.c_str(), line.c_str(), sample, spectrum);
+            records += cformat("%s %s %e\n", sym.c_str(), line.c_str(), s.sample / s.pure);
         }
         return records;
     }

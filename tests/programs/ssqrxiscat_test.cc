@@ -19,6 +19,7 @@
 #include "sample/compounds.h"
 #include "sample/elayers.h"
 #include "support/fixture_tables.h"
+#include "support/scatter_by_name.h"
 #include "support/testutil.h"
 
 namespace xrf {
@@ -63,32 +64,11 @@ protected:
         setpars(run.csample, par);
         ELayerSet set;
         comp2elem(run.csample, set, run.ad->elemtab);
-        const ELayer& top = getelayer(set, 0);
-        const IntensityContext ctx = run.context();
         const LineRec& rec = run.inputs.lines[static_cast<size_t>(q)];
-        const char* sym = run.ad->elemtab.elemsym(rec.Z);
-        const char* line = rec.line.c_str();
-        const ELayer pure = newpurelayer(sym, run.ad->elemtab);
-        const Spectrum& sp = run.spectra[static_cast<size_t>(q)];
-        FirstRange first;
-        Out out = Out::direct();
-        double Is = 0.0, Ip = 0.0;
-        for (size_t c = 0; c < sp.size(); ++c) {
-            const double l = sp[c].lambda, I = sp[c].intensity;
-            const int k = static_cast<int>(c);
-            const double Ps = pilabda(ctx, sym, line, l, top) * I;
-            const double Pp = pilabda(ctx, sym, line, l, pure) * I;
-            const double Ss = enhsumwl(ctx, sym, line, l, set, 0, Ps);
-            const double Cs = comptexc(ctx, sym, line, l, top, k, 0, out) * I;
-            const double Cp = comptexc(ctx, sym, line, l, pure, k, 1, out) * I;
-            const double Hs = coherexc(ctx, run.formfactors, sym, line, l, top, k, 0, out) * I;
-            const double Hp = coherexc(ctx, run.formfactors, sym, line, l, pure, k, 1, out) * I;
-            const double Ls = linescat(ctx, run.formfactors, first, sym, line, l, top, k, 0, out) * I;
-            const double Lp = linescat(ctx, run.formfactors, first, sym, line, l, pure, k, 1, out) * I;
-            Is = ((((Ps + Ss) + Cs) + Hs) + Ls) + Is;
-            Ip = (((Pp + Cp) + Hp) + Lp) + Ip;
-        }
-        return Is / Ip;
+        const test::ByNameSums s = test::scatter_sums_by_name(run.context(), run.formfactors,
+                                                              run.ad->elemtab.elemsym(rec.Z), rec.line.c_str(), set,
+                                                              run.spectra[static_cast<size_t>(q)]);
+        return s.sample / s.pure;
     }
 
     test::TempDir dir;
