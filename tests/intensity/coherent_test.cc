@@ -329,6 +329,23 @@ TEST_F(Coherent, BeyondTheEdgeBothGiveZeroAtOnce) {
     EXPECT_NE(out.text().find("unknown elemen 93 nr elements was 2 \n"), std::string::npos);
 }
 
+// At an incidence of 48.4 degrees the direction at the start u = s1 + 1e-10
+// of the second forward range and phi = 0, along the beam, has a computed
+// cos chi one unit in the last place above 1: its angle is 0, not NaN (which
+// would find no angle row in the form-factor table).
+TEST_F(Coherent, ADirectionAlongTheBeamHasTheAngleZero) {
+    Settings s = settings;
+    s.psi1 = test::deg(48.4);
+    const IntensityContext ctx(kIntscat, ad, s);
+    const double s1 = std::sin(s.psi1), c1 = std::cos(s.psi1), u = s1 + 1e-10;
+    ASSERT_GT(std::cos(0.0) * std::sin(std::acos(u)) * c1 + u * s1, 1.0);
+    const ELayer layer = steel(0.5);
+    double got = 0.0;
+    EXPECT_EQ(test::fatal_text([&] { got = coherexc(ctx, ff, "Fe", "ka1", 1.0, layer, 0, 0, out); }), "");
+    EXPECT_TRUE(std::isfinite(got));
+    EXPECT_GT(got, 0.0);
+}
+
 // Yb ma1 belongs to the M5 shell: excited between the M4 and M5 edges.
 TEST_F(Coherent, AnM5LineIsExcitedBetweenItsM4AndM5Edges) {
     const ELayer layer = test::make_layer(1.0, {{Yb, 1.0}});
