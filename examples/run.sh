@@ -2,7 +2,7 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|intscat|massabs|calib|intlayer] [build-dir]
+#   examples/run.sh [steel|intscat|massabs|calib|intlayer|alphaconc|alphathick] [build-dir]
 #     steel    intsplit on examples/steel (the default)
 #     intscat  intscat on examples/steel (XRF_THREADS sets its threads)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
@@ -10,6 +10,8 @@
 #     calib    calslope and caltrace on examples/calib (their per-point trace
 #              is long: only its last lines are shown)
 #     intlayer intlayer on examples/intlayer, zinc-coated steel
+#     alphaconc  alphaconc on examples/alphaconc
+#     alphathick alphathick on examples/alphathick
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 job="${1:-steel}"
@@ -74,8 +76,14 @@ case "$job" in
     echo "== uitvoer =="
     cat uitvoer
     ;;
+  alphaconc|alphathick)
+    link_tables "$root/examples/$job"
+    cd "$root/examples/$job"
+    echo "== $job in examples/$job =="
+    "$build/programs/alpha/$job"
+    ;;
   *)
-    echo "usage: examples/run.sh [steel|intscat|massabs|calib|intlayer] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|intscat|massabs|calib|intlayer|alphaconc|alphathick] [build-dir]" >&2
     exit 2
     ;;
 esac
