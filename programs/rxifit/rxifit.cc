@@ -7,57 +7,19 @@
 // XRF_THREADS sets the number of threads the second fit spreads the
 // spectrum points over (the machine's cores by default; 1 gives the serial
 // run).
-#include <cstdio>
-#include <functional>
-#include <vector>
-
 #include "core/error.h"
 #include "core/parallel.h"
-#include "programs/rxifit/fitrun.h"
-#include "programs/rxifit/schedule.h"
-#include "programs/rxifit/ssqrxi.h"
-#include "programs/rxifit/ssqrxiscat.h"
-#include "sample/compounds.h"
+#include "programs/rxifit/fits.h"
 
 namespace xrf {
 namespace {
 
-const Profile& kProfile = kRxifit;
-
-constexpr int kFirstFitCap = 400;
-constexpr int kScatterFitCap = 50;
-
-void print_banner() {
-    const char* rule = "================================================\n";
-    std::printf("%s", rule);
-    std::printf("results with scattering taken into account\n");
-    std::printf("%s", rule);
-}
-
 int rxifit() {
     const int threads = thread_count();
-    FitRun run(kProfile);
-    start_fit_run(run, true);
-    pure_intensities(run);
-    require_free_parameters(run);
-    require_fit_quotients(run);
-
-    Ssqrxi ssqrxi(run);
-    const Objective objective = std::ref(ssqrxi);
-    std::vector<double> p(static_cast<size_t>(run.nfree));
-    getpars(run.csample, p);
-    Simplex s = start_simplex(p, objective);
-    run_fit(s, objective, FitSpec{kFirstFitCap, run.nlines(), "Warning maximum # iterations reached \n"});
-    print_fit_report(run, s);
-
-    print_banner();
-    Ssqrxiscat ssqrxiscat(run, threads);
-    const Objective scatter_objective = std::ref(ssqrxiscat);
-    getpars(run.csample, p);
-    Simplex s2 = start_simplex(p, scatter_objective);
-    run_fit(s2, scatter_objective,
-            FitSpec{kScatterFitCap, run.nlines(), "Warning maximum # iterations in scatter reached \n"});
-    print_fit_report(run, s2);
+    FitRun run(kRxifit);
+    start_rxifit(run);
+    first_fit(run);
+    second_fit(run, threads);
     return 0;
 }
 
