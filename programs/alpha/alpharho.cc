@@ -48,15 +48,15 @@ double weighted_mean(const IntensityContext& ctx, const ELayerSet& sample, const
 }
 
 // The second-step sum over one table row.
-double step2sum(const std::vector<std::vector<double>>& table, int r, const std::vector<El>& els, int n,
-                const std::vector<int>& map) {
+double step2sum(const std::vector<std::vector<double>>& table, int r, const El* els, int n,
+                std::span<const int> map) {
     const std::vector<double>& row = table.at(static_cast<size_t>(r));
-    const int i = map.at(static_cast<size_t>(r));
-    if (n > static_cast<int>(row.size()) || n > static_cast<int>(els.size()))
+    const int i = map[static_cast<size_t>(r)];
+    if (n > static_cast<int>(row.size()))
         fatal("Layer 0 has %d elements, the coefficients were made for %d \n", n, static_cast<int>(row.size()));
     double s = 1.0;
     for (int j = 0; j < n; ++j)
-        if (j != i) s += els[static_cast<size_t>(j)].fractie * row[static_cast<size_t>(j)];
+        if (j != i) s += els[j].fractie * row[static_cast<size_t>(j)];
     return s;
 }
 
@@ -184,11 +184,11 @@ AlphaRho calc_alpharho(const IntensityContext& ctx, const LineTables& tabs, cons
     return ar;
 }
 
-double rsnumer(const AlphaRho& ar, int r, const std::vector<El>& els, int n, const std::vector<int>& map) {
+double rsnumer(const AlphaRho& ar, int r, const El* els, int n, std::span<const int> map) {
     return step2sum(ar.alpha_ij, r, els, n, map);
 }
 
-double rsdenom(const AlphaRho& ar, int r, const std::vector<El>& els, int n, const std::vector<int>& map) {
+double rsdenom(const AlphaRho& ar, int r, const El* els, int n, std::span<const int> map) {
     return step2sum(ar.rho_ij, r, els, n, map);
 }
 

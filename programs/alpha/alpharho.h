@@ -27,6 +27,7 @@
 // the width 1: each coefficient is a ratio of two sums of the same weights).
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "intensity/context.h"
@@ -95,7 +96,7 @@ AlphaRho calc_alpharho(const IntensityContext& ctx, const LineTables& tabs, cons
 
 // 1 + sum over positions j != map[r] of C_j alpha_ij[r][j] (rsnumer) or of
 // C_j rho_ij[r][j] (rsdenom), j from 0 to n - 1 in order.
-double rsnumer(const AlphaRho& ar, int r, const std::vector<El>& els, int n, const std::vector<int>& map);
-double rsdenom(const AlphaRho& ar, int r, const std::vector<El>& els, int n, const std::vector<int>& map);
+double rsnumer(const AlphaRho& ar, int r, const El* els, int n, std::span<const int> map);
+double rsdenom(const AlphaRho& ar, int r, const El* els, int n, std::span<const int> map);
 
 }  // namespace xrf

@@ -219,8 +219,8 @@ TEST_F(AlphaRhoTest, CellsWritten) {
     EXPECT_TRUE(std::isnan(one.alpha_ij[0][0]));
     EXPECT_TRUE(std::isnan(one.rho_ij[0][0]));
     const std::vector<int> map{0};
-    EXPECT_EQ(rsnumer(one, 0, alone.setlagen[0].reeks, 1, map), 1.0);
-    EXPECT_EQ(rsdenom(one, 0, alone.setlagen[0].reeks, 1, map), 1.0);
+    EXPECT_EQ(rsnumer(one, 0, alone.setlagen[0].reeks.data(), 1, map), 1.0);
+    EXPECT_EQ(rsdenom(one, 0, alone.setlagen[0].reeks.data(), 1, map), 1.0);
 }
 
 // 1 + the fraction-weighted row, the analyte's own position left out.
@@ -231,11 +231,11 @@ TEST_F(AlphaRhoTest, SecondStepSums) {
     ar.rho_ij = {{0.125, nan, 0.0}, {nan, 1.0, 0.5}};
     const std::vector<El> els{{"Cr", 0.2, Cr}, {"Fe", 0.5, Fe}, {"Ni", 0.3, Ni}};
     const std::vector<int> map{1, 0};
-    EXPECT_DOUBLE_EQ(rsnumer(ar, 0, els, 3, map), 1.0 + 0.2 * 0.5 + 0.3 * -0.25);
-    EXPECT_DOUBLE_EQ(rsdenom(ar, 0, els, 3, map), 1.0 + 0.2 * 0.125);
-    EXPECT_DOUBLE_EQ(rsnumer(ar, 1, els, 3, map), 1.0 + 0.5 * 2.0 + 0.3 * 4.0);
-    EXPECT_DOUBLE_EQ(rsdenom(ar, 1, els, 3, map), 1.0 + 0.5 * 1.0 + 0.3 * 0.5);
-    EXPECT_NE(test::fatal_text([&] { rsnumer(ar, 0, els, 4, map); }), "");
+    EXPECT_DOUBLE_EQ(rsnumer(ar, 0, els.data(), 3, map), 1.0 + 0.2 * 0.5 + 0.3 * -0.25);
+    EXPECT_DOUBLE_EQ(rsdenom(ar, 0, els.data(), 3, map), 1.0 + 0.2 * 0.125);
+    EXPECT_DOUBLE_EQ(rsnumer(ar, 1, els.data(), 3, map), 1.0 + 0.5 * 2.0 + 0.3 * 4.0);
+    EXPECT_DOUBLE_EQ(rsdenom(ar, 1, els.data(), 3, map), 1.0 + 0.5 * 1.0 + 0.3 * 0.5);
+    EXPECT_NE(test::fatal_text([&] { rsnumer(ar, 0, els.data(), 4, map); }), "");
 }
 
 // Widths of the points sorted by wavelength; a monochromatic spectrum gives
