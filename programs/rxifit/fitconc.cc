@@ -1,0 +1,63 @@
+#include "programs/rxifit/fitconc.h"
+
+#include <cstdio>
+#include <span>
+
+#include "core/error.h"
+#include "sample/compounds.h"
+#include "sample/elayers.h"
+
+namespace xrf {
+
+Ssqfracts::Ssqfracts(CLayerSet& sample, const ELayerSet& target, const std::vector<LineRec>& lines,
+                     const ElemTab& tab, int nfree)
+    : sample_(sample), target_(target), tab_(tab), nfree_(nfree) {
+    for (const LineRec& l : lines)
+        if (l.Z >= 0 && l.Z < static_cast<int>(analyte_.size())) analyte_[static_cast<size_t>(l.Z)] = true;
+}
+
+int Ssqfracts::operator()(Vertex& v) {
+    for (int i = 0; i < nfree_; ++i)
+        if (v.par[i] < 0.0 || v.par[i] > 1.0) {
+            v.val = kRejected;
+            return 1;
+        }
+    setpars(sample_, std::span<const double>(v.par, kMaxPar));
+    ELayerSet T;
+    const double sumfracts = comp2elem(sample_, T, tab_);
+    std::printf("sumfracts is %g \n", sumfracts);
+    double ssq = compare(T);
+    ssq = (1.0 - sumfracts) * (1.0 - sumfracts) + ssq;
+    v.val = ssq;
+    freeelayers(T);
+    return 0;
+}
+
+double Ssqfracts::compare(const ELayerSet& T) const {
+    if (target_.nlayers() > T.nlayers())
+        fatal("ssqfracts: the target has %d layers, the converted sample %d \n", target_.nlayers(), T.nlayers());
+    double ssq = 0.0;
+    for (int l = 0; l < target_.nlayers(); ++l) {
+        const ELayer& have = getelayer(T, l);
+        const ELayer& want = getelayer(target_, l);
+        if (want.nel() < have.nel())
+            fatal("ssqfracts: layer %d of the target holds %d elements, of the converted sample %d \n", l,
+                  want.nel(), have.nel());
+        for (int e = 0; e < have.nel(); ++e) {
+            const El& t = want.reeks[static_cast<size_t>(e)];
+            if (t.Z < 0 || t.Z >= static_cast<int>(analyte_.size()) || !analyte_[static_cast<size_t>(t.Z)]) continue;
+            const El& s = have.reeks[static_cast<size_t>(e)];
+            if (s.Z != t.Z)
+                fatal("ssqfracts: element %d of layer %d is %s in the target, %s in the converted sample \n", e, l,
+                      t.sym.c_str(), s.sym.c_str());
+            if (t.fractie == 0.0) fatal("ssqfracts: the target fraction of %s in layer %d is 0 \n", t.sym.c_str(), l);
+            const double w = s.fractie;
+            const double wt = t.fractie;
+            ssq = (w - wt) * (w - wt) + ssq;
+            ssq = (1.0 - w / wt) * (1.0 - w / wt) + ssq;
+        }
+    }
+    return ssq;
+}
+
+}  // namespace xrf

@@ -1,0 +1,53 @@
+// The compound-fraction fit: the free compound fractions and layer
+// thicknesses of a compound sample fitted so that its element composition
+// matches a target element sample, by the objective
+//
+//   ssqfracts = sum over the analyte elements e of each target layer
+//               [(w_e - wt_e)^2 + (1 - w_e / wt_e)^2] + (1 - sumfracts)^2,
+//
+// w the fractions of the sample converted at the trial parameters, wt the
+// target's, sumfracts the compound-fraction sum that the conversion returns.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "numeric/simplex.h"
+#include "sample/layers.h"
+#include "tables/elements.h"
+#include "tables/inputs.h"
+
+namespace xrf {
+
+// ssqfracts as an objective (simplex.h). A vertex with a free parameter
+// outside [0, 1] is rejected (kRejected, result 1) and changes nothing.
+// Otherwise the sample takes the vertex's parameters, "sumfracts is %g \n"
+// is printed, and each target layer's elements are paired by position with
+// the converted sample's (both list a layer's elements in increasing Z);
+// elements that are no line's analyte do not count.
+//
+// The target's layers are compared, from the top; a target of fewer layers
+// than the sample says nothing about the deeper ones. A target the pairing
+// cannot be made with is refused (Fatal) at the first accepted evaluation:
+// more layers than the converted sample; a layer of fewer elements than the
+// converted sample's; at the position of an analyte another element than the
+// converted sample's; an analyte's target fraction of 0, which would make
+// the relative term infinite.
+class Ssqfracts {
+public:
+    Ssqfracts(CLayerSet& sample, const ELayerSet& target, const std::vector<LineRec>& lines, const ElemTab& tab,
+              int nfree);
+
+    int operator()(Vertex& v);
+
+private:
+    double compare(const ELayerSet& T) const;
+
+    CLayerSet& sample_;
+    const ELayerSet& target_;
+    const ElemTab& tab_;
+    int nfree_;
+    std::array<bool, 128> analyte_{};  // by Z: some line's element
+};
+
+}  // namespace xrf
