@@ -192,4 +192,13 @@ double rsdenom(const AlphaRho& ar, int r, const El* els, int n, std::span<const 
     return step2sum(ar.rho_ij, r, els, n, map);
 }
 
+int rousstep2(const AlphaLines& run, const AlphaRho& ar, ELayerSet& sample, int max_passes) {
+    return rousseau_passes(
+        run, sample, "rousstep2", "Estimated conc. after 2nd step rousseau algorithm\n",
+        [&](int r, const El* els, int n, std::span<const int> map) {
+            return rsnumer(ar, r, els, n, map) * run.rxi[static_cast<size_t>(r)] / rsdenom(ar, r, els, n, map);
+        },
+        max_passes);
+}
+
 }  // namespace xrf

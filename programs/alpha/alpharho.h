@@ -33,6 +33,8 @@
 #include "intensity/context.h"
 #include "intensity/primary.h"
 #include "intensity/secondary.h"
+#include "programs/alpha/alphalines.h"
+#include "programs/alpha/iterations.h"
 #include "sample/layers.h"
 #include "tables/inputs.h"
 
@@ -98,5 +100,11 @@ AlphaRho calc_alpharho(const IntensityContext& ctx, const LineTables& tabs, cons
 // C_j rho_ij[r][j] (rsdenom), j from 0 to n - 1 in order.
 double rsnumer(const AlphaRho& ar, int r, const El* els, int n, std::span<const int> map);
 double rsdenom(const AlphaRho& ar, int r, const El* els, int n, std::span<const int> map);
+
+// The second Rousseau step on the fractions of layer 0, in place: the pass
+// loop of conciter with C_i := rsnumer * R_i / rsdenom, its pass limit and
+// warning, and the fractions printed under "Estimated conc. after 2nd step
+// rousseau algorithm\n". Returns the number of passes run.
+int rousstep2(const AlphaLines& run, const AlphaRho& ar, ELayerSet& sample, int max_passes = kMaxPasses);
 
 }  // namespace xrf

@@ -13,6 +13,7 @@
 
 #include "core/format.h"
 #include "intensity/intensity_fixture.h"
+#include "programs/alpha_fixture.h"
 #include "tables/lines.h"
 
 namespace xrf {
@@ -278,6 +279,69 @@ TEST_F(AlphaRhoTest, Refusals) {
     lines = {LineRec{Cr, "ma1"}};  // the fixture gives Cr no M lines
     spectra = {spectrum({{1.0, 1.0}})};
     EXPECT_EQ(test::fatal_text([&] { run(sample); }), "Element Cr has no line ma1 \n");
+}
+
+const std::string kDash46(46, '-');
+const std::string kDash47(47, '-');
+
+std::string step2_block(const std::vector<std::string>& rows) {
+    std::string s = kDash46 + "\nEstimated conc. after 2nd step rousseau algorithm\n";
+    for (const std::string& r : rows) s += r;
+    return s + kDash47 + "\n";
+}
+
+// A layer of the analyte alone: both sums are 1 and the fraction becomes
+// the measured relative intensity; the second pass moves nothing.
+TEST(Rousstep2, OneElementTakesTheMeasuredIntensity) {
+    test::AlphaRun run({{Fe, "ka1"}}, test::one_layer(make_layer(1.0, {{Fe, 0.3}})), {{20.0, 1.0}});
+    run.rxi = {0.42};
+    AlphaRho ar;
+    ar.alpha_ij = {{std::nan("")}};
+    ar.rho_ij = {{std::nan("")}};
+    int passes = 0;
+    const std::string out = test::captured_stdout([&] { passes = rousstep2(run.lines(), ar, run.sample); });
+    EXPECT_EQ(run.top().reeks[0].fractie, 0.42);
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(out, step2_block({"conc. Fe is 0.42\n"}));
+}
+
+// Two elements: the result solves C_i = R_i (1 + alpha C_j) / (1 + rho C_j)
+// for both lines.
+TEST(Rousstep2, TwoElementsReachTheFixedPoint) {
+    test::AlphaRun run({{Fe, "ka1"}, {Ni, "ka1"}}, test::one_layer(make_layer(1.0, {{Fe, 0.5}, {Ni, 0.5}})),
+                       {{20.0, 1.0}});
+    run.rxi = {0.55, 0.31};
+    AlphaRho ar;
+    const double nan = std::nan("");
+    ar.alpha_ij = {{nan, 0.35}, {-0.2, nan}};
+    ar.rho_ij = {{nan, 0.1}, {0.05, nan}};
+    int passes = 0;
+    const std::string out = test::captured_stdout([&] { passes = rousstep2(run.lines(), ar, run.sample); });
+    const double fe = run.top().reeks[0].fractie, ni = run.top().reeks[1].fractie;
+    EXPECT_NEAR(fe, 0.55 * (1.0 + 0.35 * ni) / (1.0 + 0.1 * ni), 1e-10);
+    EXPECT_NEAR(ni, 0.31 * (1.0 - 0.2 * fe) / (1.0 + 0.05 * fe), 1e-10);
+    EXPECT_GT(passes, 2);
+    EXPECT_EQ(out, step2_block({cformat("conc. Fe is %g\n", fe), cformat("conc. Ni is %g\n", ni)}));
+}
+
+// Two lines of one element with different estimates never settle: the pass
+// limit of conciter ends it with its warning; a line whose element the top
+// layer lacks is fatal with conciter's message.
+TEST(Rousstep2, PassLimitAndMissingElement) {
+    test::AlphaRun run({{Fe, "ka1"}, {Fe, "kb1"}}, test::one_layer(make_layer(1.0, {{Fe, 0.4}})), {{20.0, 1.0}});
+    run.rxi = {0.3, 0.5};
+    AlphaRho ar;
+    ar.alpha_ij = {{std::nan("")}, {std::nan("")}};
+    ar.rho_ij = ar.alpha_ij;
+    int passes = 0;
+    const std::string out = test::captured_stdout([&] { passes = rousstep2(run.lines(), ar, run.sample); });
+    EXPECT_EQ(passes, kMaxPasses);
+    EXPECT_EQ(out, "Warning maximum # passes (1000) reached in rousstep2: fractions not settled \n" +
+                       step2_block({"conc. Fe is 0.5\n", "conc. Fe is 0.5\n"}));
+
+    test::AlphaRun other({{Fe, "ka1"}, {Ni, "ka1"}}, test::one_layer(make_layer(1.0, {{Fe, 1.0}})), {{20.0, 1.0}});
+    EXPECT_EQ(test::fatal_text([&] { rousstep2(other.lines(), ar, other.sample); }),
+              "error in finding element Ni  belonging to line 1\n");
 }
 
 }  // namespace
