@@ -63,15 +63,17 @@ double fppass(const AlphaLines& run, ELayer& top, std::span<const int> map) {
 
 }  // namespace
 
-void check_measured(const AlphaLines& run) {
-    for (int r = 0; r < run.nlines(); ++r) {
-        const double R = run.rxi[static_cast<size_t>(r)];
-        if (R == 0.0)
-            fatal("Measured relative intensity of line %d (%s %s) is 0: the iterations divide by it \n", r,
-                  run.sym(r), run.line(r));
-        if (!std::isfinite(R))
-            fatal("Measured relative intensity of line %d (%s %s) is not a finite number \n", r, run.sym(r),
-                  run.line(r));
+void check_measured(const ElemTab& tab, const std::vector<LineRec>& lines, std::span<const double> rxi) {
+    for (size_t r = 0; r < lines.size(); ++r) {
+        const char* sym = tab.elemsym(lines[r].Z);
+        const char* name = lines[r].line.c_str();
+        const int i = static_cast<int>(r);
+        if (r >= rxi.size()) fatal("No measured relative intensity for line %d (%s %s) \n", i, sym, name);
+        if (rxi[r] == 0.0)
+            fatal("Measured relative intensity of line %d (%s %s) is 0: the iterations divide by it \n", i, sym,
+                  name);
+        if (!std::isfinite(rxi[r]))
+            fatal("Measured relative intensity of line %d (%s %s) is not a finite number \n", i, sym, name);
     }
 }
 
@@ -172,6 +174,27 @@ double sumfractel(const ELayerSet& set, int layer) {
     double sum = 0.0;
     for (const El& e : getelayer(set, layer).reeks) sum = sum + e.fractie;
     return sum;
+}
+
+}  // namespace xrf
+
+namespace xrf {
+
+void thickloop(AlphaLines& run, ELayerSet& sample) {
+    ELayer& top = top_layer(sample);
+    double prev = 1000.0;
+    double t = top.massthickness;
+    std::printf("thickness layer 0 is %g \n", t);
+    int passes = 1000;
+    while (std::fabs((t - prev) / prev) > 0.001 && passes > 0) {
+        fpiter(run, sample);
+        std::printf("sum of fracts el is %g \n", sumfractel(sample, 0));
+        prev = t;
+        t = sumfractel(sample, 0) * t;
+        std::printf("curr. thickness is %g\n", t);
+        top.massthickness = t;
+        passes = passes - 1;
+    }
 }
 
 }  // namespace xrf

@@ -11,6 +11,8 @@
 #include "programs/alpha/alphalines.h"
 #include "programs/alpha/coefficients.h"
 #include "sample/layers.h"
+#include "tables/elements.h"
+#include "tables/inputs.h"
 
 namespace xrf {
 
@@ -21,7 +23,7 @@ inline constexpr int kMaxPasses = 1000;
 
 // Refuses a line list with a measured relative intensity of 0 or one that is
 // not a finite number, naming the line: the iterations divide by it.
-void check_measured(const AlphaLines& run);
+void check_measured(const ElemTab& tab, const std::vector<LineRec>& lines, std::span<const double> rxi);
 
 // Position in layer 0 of the element of each line: the first element whose
 // symbol equals the line's. "error in finding element %s  belonging to line
@@ -62,5 +64,12 @@ int fpiter(AlphaLines& run, ELayerSet& sample, int max_passes = kMaxPasses);
 
 // Sum of the fractions of the elements of a layer, in element order.
 double sumfractel(const ELayerSet& set, int layer);
+
+// The thickness loop of alphathick: fpiter, then the mass thickness of layer
+// 0 times the sum of its fractions (the fractions themselves stay), until
+// the thickness changes by at most 0.1 % or 1000 passes have run. Prints the
+// start thickness, and per pass fpiter's block, the sum and the new
+// thickness.
+void thickloop(AlphaLines& run, ELayerSet& sample);
 
 }  // namespace xrf

@@ -16,11 +16,8 @@
 namespace xrf {
 namespace {
 
-using test::AlphaRun;
-using test::make_layer;
-using test::one_layer;
-
-constexpr int Ti = 22, Cr = 24, Fe = 26, Ni = 28;
+using namespace test::z;
+using test::AlphaRun, test::make_layer, test::one_layer;
 
 // Relative intensity of the analyte in the matrix model C_i = R_i M_i.
 struct Model {
@@ -180,7 +177,6 @@ TEST(CalcAlphas, WritesOneCellPerOtherElementAndPerPair) {
 // The V K edge lies between Fe ka1 and Fe kb1: the two lines see V's
 // absorption below and above its edge, each in its own row.
 TEST(CalcAlphas, TwoLinesOfOneElementGetTheirOwnRows) {
-    constexpr int V = 23;
     ASSERT_LT(12.396 / test::fx_kwave(Fe, 1), test::fx_edge(V, 0));
     ASSERT_GT(12.396 / test::fx_kwave(Fe, 3), test::fx_edge(V, 0));
     AlphaRun run({{Fe, "ka1"}, {Fe, "kb1"}}, one_layer(make_layer(1.0, {{V, 0.4}, {Fe, 0.6}})), {{20.0, 1.0}});

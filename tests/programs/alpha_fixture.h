@@ -23,6 +23,11 @@
 
 namespace xrf::test {
 
+// Atomic numbers of the fixture's elements used by the tests.
+namespace z {
+inline constexpr int Ti = 22, V = 23, Cr = 24, Fe = 26, Ni = 28;
+}
+
 inline const AtomicData& alpha_data() {
     static const auto ad = load_fixture_tables(kAlphaconc);
     return *ad;

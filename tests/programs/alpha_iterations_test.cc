@@ -19,11 +19,8 @@
 namespace xrf {
 namespace {
 
-using test::AlphaRun;
-using test::make_layer;
-using test::one_layer;
-
-constexpr int Ti = 22, Cr = 24, Fe = 26, Ni = 28;
+using namespace test::z;
+using test::AlphaRun, test::make_layer, test::one_layer;
 
 const std::string kDash46 = "----------------------------------------------\n";
 const std::string kDash47 = "-----------------------------------------------\n";
@@ -112,15 +109,15 @@ TEST(Conciter, DivergingFractionIsFatal) {
 }
 
 TEST(CheckMeasured, RefusesZeroAndNonFiniteIntensities) {
-    AlphaRun run({{Fe, "ka1"}, {Cr, "ka1"}}, one_layer(make_layer(1.0, {{Cr, 0.4}, {Fe, 0.6}})), {{20.0, 1.0}});
-    run.rxi = {0.5, 0.2};
-    EXPECT_EQ(test::fatal_text([&] { check_measured(run.lines()); }), "");
-    run.rxi = {0.5, 0.0};
-    EXPECT_EQ(test::fatal_text([&] { check_measured(run.lines()); }),
-              "Measured relative intensity of line 1 (Cr ka1) is 0: the iterations divide by it \n");
-    run.rxi = {std::numeric_limits<double>::infinity(), 0.2};
-    EXPECT_EQ(test::fatal_text([&] { check_measured(run.lines()); }),
+    const std::vector<LineRec> lines = {{Fe, "ka1"}, {Cr, "ka1"}};
+    auto check = [&](std::vector<double> rxi) {
+        return test::fatal_text([&] { check_measured(test::alpha_data().elemtab, lines, rxi); });
+    };
+    EXPECT_EQ(check({0.5, 0.2}), "");
+    EXPECT_EQ(check({0.5, 0.0}), "Measured relative intensity of line 1 (Cr ka1) is 0: the iterations divide by it \n");
+    EXPECT_EQ(check({std::numeric_limits<double>::infinity(), 0.2}),
               "Measured relative intensity of line 0 (Fe ka1) is not a finite number \n");
+    EXPECT_EQ(check({std::nan(""), 0.2}), "Measured relative intensity of line 0 (Fe ka1) is not a finite number \n");
 }
 
 // A Ti-Fe layer of 0.05 g/cm2: Fe K lines excite Ti, and the layer is thin.
