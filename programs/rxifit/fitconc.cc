@@ -18,7 +18,7 @@ Ssqfracts::Ssqfracts(CLayerSet& sample, const ELayerSet& target, const std::vect
 
 int Ssqfracts::operator()(Vertex& v) {
     for (int i = 0; i < nfree_; ++i)
-        if (v.par[i] < 0.0 || v.par[i] > 1.0) {
+        if (!(v.par[i] >= 0.0 && v.par[i] <= 1.0)) {  // NaN too
             v.val = kRejected;
             return 1;
         }

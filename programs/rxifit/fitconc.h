@@ -20,7 +20,7 @@
 namespace xrf {
 
 // ssqfracts as an objective (simplex.h). A vertex with a free parameter
-// outside [0, 1] is rejected (kRejected, result 1) and changes nothing.
+// outside [0, 1] (or not a number) is rejected (kRejected, result 1) and changes nothing.
 // Otherwise the sample takes the vertex's parameters, "sumfracts is %g \n"
 // is printed, and each target layer's elements are paired by position with
 // the converted sample's (both list a layer's elements in increasing Z);

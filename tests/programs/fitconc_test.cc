@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,10 @@ TEST_F(SsqfractsTest, ValueByHand) {
     EXPECT_GT(eval({0.5, 0.4}).val, r.val + 0.1);
 }
 
-// Free parameters outside [0, 1]: rejected, nothing printed, the sample
+// Free parameters outside [0, 1] or not a number: rejected, nothing printed, the sample
 // untouched; the bounds themselves are accepted. Only the first nfree count.
 TEST_F(SsqfractsTest, RangeCheck) {
-    for (const auto& par : {std::vector<double>{-1e-300, 0.4}, {0.6, 1.0000000000000002}}) {
+    for (const auto& par : {std::vector<double>{-1e-300, 0.4}, {0.6, 1.0000000000000002}, {std::nan(""), 0.4}}) {
         const Result r = eval(par);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.val, kRejected);
