@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "intensity/jumpfactor.h"
+#include "intensity/kernels.h"
 #include "sample/elayers.h"
 #include "tables/edges.h"
 #include "tables/lines.h"
@@ -36,23 +37,10 @@ void print_prim(int Z, double Ci, const char* shell, int hole_nr, double J, doub
     std::fputs(stars, stdout);
 }
 
-// hfact and the sines of the two angles, as the formulas use them.
-struct Geometry {
-    double hfact;
-    double s1;
-    double s2;
-};
-
-Geometry geometry(const Settings& s) { return {s.hfact, std::sin(s.psi1), std::sin(s.psi2)}; }
-
-double primary_factor(const Geometry& gm, double Ci, double J, double omega, double g, double tau, double mu0,
-                      double mui) {
-    return gm.hfact * Ci * J * omega * g * tau / ((mu0 / gm.s1 + mui / gm.s2) * gm.s1);
-}
-
-double thickness_factor(const Geometry& gm, double mu0, double mui, double t) {
-    return 1.0 - std::exp(-(mu0 / gm.s1 + mui / gm.s2) * t);
-}
+using kernel::Geometry;
+using kernel::geometry;
+using kernel::primary_factor;
+using kernel::thickness_factor;
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 #include "programs/rxifit/fitconc.h"
 
 #include <cstdio>
+#include <functional>
 #include <span>
 
 #include "core/error.h"
 #include "sample/compounds.h"
+#include "programs/rxifit/ssqrxi.h"
 #include "sample/elayers.h"
 
 namespace xrf {
@@ -58,6 +60,29 @@ double Ssqfracts::compare(const ELayerSet& T) const {
         }
     }
     return ssq;
+}
+
+CompoundFit fit_compounds(const CLayerSet& sample, int nfree, const Objective& objective, int cap) {
+    std::vector<double> p(static_cast<size_t>(nfree));
+    getpars(sample, p);
+    CompoundFit fit{start_simplex(p, objective), {}};
+    fit.outcome = run_fit(fit.simplex, objective, FitSpec{cap, nfree + 1, kFitconcWarning});
+    return fit;
+}
+
+int fitconc(CLayerSet& sample, int nfree, const ELayerSet& target, const std::vector<LineRec>& lines,
+            const ElemTab& tab) {
+    Ssqfracts ssqfracts(sample, target, lines, tab, nfree);
+    return fit_compounds(sample, nfree, std::ref(ssqfracts), kFitconcCap).outcome.capped ? 1 : 0;
+}
+
+int fitconcrs(FitRun& run) {
+    require_free_parameters(run);
+    require_fit_quotients(run);
+    Ssqrxi ssqrxi(run);
+    const bool capped = fit_compounds(run.csample, run.nfree, std::ref(ssqrxi), kFitconcrsCap).outcome.capped;
+    fprintlayers(stdout, run.csample);
+    return capped ? 1 : 0;
 }
 
 }  // namespace xrf

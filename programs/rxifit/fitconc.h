@@ -1,6 +1,9 @@
-// The compound-fraction fit: the free compound fractions and layer
-// thicknesses of a compound sample fitted so that its element composition
-// matches a target element sample, by the objective
+// The compound-fraction fits: the free compound fractions and layer
+// thicknesses of a compound sample fitted, with the fit schedule of rxifit,
+// so that its element composition matches a target element sample
+// (fitconc), or to the measured relative intensities by the composition
+// fit's objective ssqrxi (fitconcrs, the compound fit of alphafit). fitconc's
+// objective is
 //
 //   ssqfracts = sum over the analyte elements e of each target layer
 //               [(w_e - wt_e)^2 + (1 - w_e / wt_e)^2] + (1 - sumfracts)^2,
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "numeric/simplex.h"
+#include "programs/rxifit/fitrun.h"
+#include "programs/rxifit/schedule.h"
 #include "sample/layers.h"
 #include "tables/elements.h"
 #include "tables/inputs.h"
@@ -49,5 +54,33 @@ private:
     int nfree_;
     std::array<bool, 128> analyte_{};  // by Z: some line's element
 };
+
+// What a compound-fraction fit leaves: its simplex and how it ended.
+struct CompoundFit {
+    Simplex simplex;
+    FitOutcome outcome;
+};
+
+inline constexpr const char* kFitconcWarning = "Warning maximum # iterations reached in fitconc\n";
+inline constexpr int kFitconcCap = 1000;
+inline constexpr int kFitconcrsCap = 200;
+
+// The fit schedule on the nfree free parameters of the sample, with the
+// tolerance count nfree + 1, the cap, and the warning kFitconcWarning when
+// the fit ends on the cap.
+CompoundFit fit_compounds(const CLayerSet& sample, int nfree, const Objective& objective, int cap);
+
+// fitconc: the sample's compound fractions and thicknesses fitted to the
+// target element sample by ssqfracts, cap 1000. Returns 0 when the fit ended
+// on the tolerance, 1 on the cap; the sample holds the parameters of the
+// last accepted evaluation.
+int fitconc(CLayerSet& sample, int nfree, const ELayerSet& target, const std::vector<LineRec>& lines,
+            const ElemTab& tab);
+
+// fitconcrs: the run's compound sample fitted to the measured relative
+// intensities by ssqrxi, cap 200, then the compound sample printed
+// (fprintlayers). Returns 0 or 1 as fitconc. The run's element sample holds
+// no layers afterwards (ssqrxi releases them).
+int fitconcrs(FitRun& run);
 
 }  // namespace xrf
