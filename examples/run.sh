@@ -2,12 +2,13 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|massabs|calib] [build-dir]
+#   examples/run.sh [steel|massabs|calib|alphafit] [build-dir]
 #     steel    intsplit on examples/steel (the default)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
 #              sample at the Cu ka line
 #     calib    calslope and caltrace on examples/calib (their per-point trace
 #              is long: only its last lines are shown)
+#     alphafit alphafit on examples/alphafit
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 job="${1:-steel}"
@@ -56,8 +57,14 @@ case "$job" in
       cat data/stdevcal.dat
     done
     ;;
+  alphafit)
+    link_tables "$root/examples/alphafit"
+    cd "$root/examples/alphafit"
+    echo "== alphafit in examples/alphafit =="
+    "$build/programs/alpha/alphafit"
+    ;;
   *)
-    echo "usage: examples/run.sh [steel|massabs|calib] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|massabs|calib|alphafit] [build-dir]" >&2
     exit 2
     ;;
 esac

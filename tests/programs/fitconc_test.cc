@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,54 @@ TEST_F(SsqfractsTest, RefusedTargets) {
         }
         EXPECT_EQ(test::fatal_text([&] { eval({0.6, 0.4}); }), c.message);
     }
+}
+
+// fitconc with one free parameter: two vertices, tolerance 4e-10, and the
+// fit finds the fraction the target was made with; every accepted
+// evaluation prints its fraction sum. With a cap it cannot keep, the fit
+// ends with fitconc's warning and result 1.
+class FitconcTest : public SsqfractsTest {
+protected:
+    void SetUp() override {
+        SsqfractsTest::SetUp();
+        test::write_file(dir / "data/.keep", "");
+        sample.layers[0].comps[1].fix = 1;  // SiO2 0.4 fixed
+        sample.layers[0].comps[0].wfract = 0.5;
+    }
+    test::TempDir dir;
+    test::ScopedCwd cwd{dir.path()};
+};
+
+TEST_F(FitconcTest, OneFreeParameter) {
+    Ssqfracts objective(sample, target, lines, tab, 1);
+    std::string out;
+    out = test::captured_stdout([&] {
+        const CompoundFit fit = fit_compounds(sample, 1, std::ref(objective), kFitconcCap);
+        EXPECT_EQ(fit.simplex.nv(), 2);
+        EXPECT_EQ(fit.simplex.tol, 4e-10);
+        EXPECT_FALSE(fit.outcome.capped);
+    });
+    EXPECT_NEAR(sample.layers[0].comps[0].wfract, 0.6, 1e-4);
+    EXPECT_EQ(out.find("Warning"), std::string::npos);
+    EXPECT_EQ(out.substr(0, 13), "sumfracts is ");
+    EXPECT_FALSE(test::read_file(dir / "data/converge.dat").empty());
+
+    sample.layers[0].comps[0].wfract = 0.5;
+    int status = -1;
+    test::captured_stdout([&] { status = fitconc(sample, 1, target, lines, tab); });
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(sample.layers[0].comps[0].wfract, 0.6, 1e-4);
+}
+
+TEST_F(FitconcTest, CapReached) {
+    Ssqfracts objective(sample, target, lines, tab, 1);
+    const std::string out = test::captured_stdout([&] {
+        EXPECT_TRUE(fit_compounds(sample, 1, std::ref(objective), 0).outcome.capped);
+    });
+    const std::string warning = kFitconcWarning;
+    ASSERT_GE(out.size(), warning.size());
+    EXPECT_EQ(out.substr(out.size() - warning.size()), warning);
+    EXPECT_EQ(warning, "Warning maximum # iterations reached in fitconc\n");
 }
 
 }  // namespace
