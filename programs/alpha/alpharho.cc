@@ -21,6 +21,12 @@ const ELayer& top_layer(const ELayerSet& sample) {
 
 double energy(double lambda) { return kKevAngstrom / lambda; }
 
+// Point p of the line's sorted spectrum; the sums pass only indices within it.
+const SpecPt& point(const CoefLine& L, int p) {
+    if (p < 0 || p >= static_cast<int>(L.spectrum.size())) fatal("Spectrum point %d does not exist \n", p);
+    return L.spectrum[static_cast<size_t>(p)];
+}
+
 // mu*_x of element Z at the incident and the analyte line's energy.
 double mustar(const MuTab& mt, int Z, double Ep, double EL, double s1, double s2) {
     return muelem(Z, Ep, mt) / s1 + muelem(Z, EL, mt) / s2;
@@ -50,7 +56,8 @@ double weighted_mean(const IntensityContext& ctx, const ELayerSet& sample, const
 // The second-step sum over one table row.
 double step2sum(const std::vector<std::vector<double>>& table, int r, const El* els, int n,
                 std::span<const int> map) {
-    const std::vector<double>& row = table.at(static_cast<size_t>(r));
+    if (r < 0 || r >= static_cast<int>(table.size())) fatal("No coefficients for line %d \n", r);
+    const std::vector<double>& row = table[static_cast<size_t>(r)];
     const int i = map[static_cast<size_t>(r)];
     if (n > static_cast<int>(row.size()))
         fatal("Layer 0 has %d elements, the coefficients were made for %d \n", n, static_cast<int>(row.size()));
@@ -73,7 +80,9 @@ std::vector<std::vector<double>> new_table(int nlines, int ne, const char* messa
 }  // namespace
 
 CoefLine coefline(const IntensityContext& ctx, const LineTables& tabs, int r) {
-    const LineRec& rec = tabs.lines.at(static_cast<size_t>(r));
+    if (r < 0 || r >= static_cast<int>(tabs.lines.size()) || r >= static_cast<int>(tabs.spectra.size()))
+        fatal("Line %d not in the line list \n", r);
+    const LineRec& rec = tabs.lines[static_cast<size_t>(r)];
     CoefLine L;
     L.r = r;
     L.Zi = rec.Z;
@@ -82,7 +91,7 @@ CoefLine coefline(const IntensityContext& ctx, const LineTables& tabs, int r) {
     L.lambdaL = characwl(L.line, L.sym, ctx.ad);
     if (!(L.lambdaL > 0.0)) fatal("Element %s has no line %s \n", L.sym, L.line);
     L.EL = energy(L.lambdaL);
-    L.spectrum = tabs.spectra.at(static_cast<size_t>(r));
+    L.spectrum = tabs.spectra[static_cast<size_t>(r)];
     for (size_t p = 0; p < L.spectrum.size(); ++p) {
         const double lambda = L.spectrum[p].lambda;
         if (!(lambda > 0.0) || !std::isfinite(lambda))
@@ -105,7 +114,7 @@ double primwgt(const IntensityContext& ctx, const ELayerSet& sample, const CoefL
     const MuTab& mt = ctx.ad.emutab;
     const double s1 = std::sin(ctx.settings.psi1);
     const double s2 = std::sin(ctx.settings.psi2);
-    const SpecPt& pt = L.spectrum.at(static_cast<size_t>(p));
+    const SpecPt& pt = point(L, p);
     const double Ep = energy(pt.lambda);
     double S = 0.0;
     for (const El& e : top_layer(sample).reeks)
@@ -117,7 +126,7 @@ double primwgt(const IntensityContext& ctx, const ELayerSet& sample, const CoefL
 double excfact(const IntensityContext& ctx, int Zj, const CoefLine& L, const char* line, int p) {
     const char* shell = linetoshell(line);
     const int hole = getholenr(shell);
-    const double Ep = energy(L.spectrum.at(static_cast<size_t>(p)).lambda);
+    const double Ep = energy(point(L, p).lambda);
     return getjmpfact(ctx.ad, Zj, hole, Ep) * getrelrate(Zj, line, ctx.ad) * getomega(Zj, shell, ctx.ad);
 }
 
@@ -125,7 +134,7 @@ double sfgeominf(const IntensityContext& ctx, int Zj, const CoefLine& L, const c
                  const ELayerSet& sample) {
     const MuTab& mt = ctx.ad.emutab;
     const ELayer& layer = top_layer(sample);
-    const double Ep = energy(L.spectrum.at(static_cast<size_t>(p)).lambda);
+    const double Ep = energy(point(L, p).lambda);
     const double El = energy(characwl(line, ctx.ad.elemtab.elemsym(Zj), ctx.ad));
     const double mu1 = mulayer(Ep, layer, mt) / std::sin(ctx.settings.psi1);
     const double mu2 = mulayer(L.EL, layer, mt) / std::sin(ctx.settings.psi2);
@@ -136,7 +145,7 @@ double sfgeominf(const IntensityContext& ctx, int Zj, const CoefLine& L, const c
 double enhterm(const IntensityContext& ctx, int Zj, const CoefLine& L, int p, const ELayerSet& sample,
                EnhList& list) {
     const MuTab& mt = ctx.ad.emutab;
-    const double lambda_p = L.spectrum.at(static_cast<size_t>(p)).lambda;
+    const double lambda_p = point(L, p).lambda;
     const double Ep = energy(lambda_p);
     const int n = enhanc(ctx, L.sym, L.line, top_layer(sample), lambda_p, list);
     double sum = 0.0;
