@@ -2,12 +2,13 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|massabs|calib|alphafit] [build-dir]
+#   examples/run.sh [steel|massabs|calib|intlayer|alphafit] [build-dir]
 #     steel    intsplit on examples/steel (the default)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
 #              sample at the Cu ka line
 #     calib    calslope and caltrace on examples/calib (their per-point trace
 #              is long: only its last lines are shown)
+#     intlayer intlayer on examples/intlayer, zinc-coated steel
 #     alphafit alphafit on examples/alphafit
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -57,6 +58,14 @@ case "$job" in
       cat data/stdevcal.dat
     done
     ;;
+  intlayer)
+    link_tables "$root/examples/intlayer"
+    cd "$root/examples/intlayer"
+    echo "== intlayer in examples/intlayer =="
+    "$build/programs/intensity/intlayer"
+    echo "== uitvoer =="
+    cat uitvoer
+    ;;
   alphafit)
     link_tables "$root/examples/alphafit"
     cd "$root/examples/alphafit"
@@ -64,7 +73,7 @@ case "$job" in
     "$build/programs/alpha/alphafit"
     ;;
   *)
-    echo "usage: examples/run.sh [steel|massabs|calib|alphafit] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|massabs|calib|intlayer|alphafit] [build-dir]" >&2
     exit 2
     ;;
 esac

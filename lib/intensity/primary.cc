@@ -114,7 +114,6 @@ double pilabda(const IntensityContext& ctx, const char* sym, const char* line, d
     if (pr.pilabda_trace) std::printf("in pilabda energy is %g\n", E0);
     const double lambda_i = characwl(line, sym, ad);
     const double Ei = kKevAngstrom / lambda_i;
-    if (pr.pilabda_threshold == PilabdaThreshold::OwnLine && lambda_i < lambda0) return 0.0;
     const int Z = ad.elemtab.getelemnr(sym);
     const double t = ethickness(layer);
     const int index = findelem(layer, sym, pr.missing_element);
@@ -122,7 +121,7 @@ double pilabda(const IntensityContext& ctx, const char* sym, const char* line, d
     const double Ci = elemfrac(layer, index);
     const char* shell = linetoshell(line);
     const int hole = getholenr(shell);
-    if (pr.pilabda_threshold == PilabdaThreshold::Edge && lambda0 > edgewl(Z, hole - 1, ad)) return 0.0;
+    if (lambda0 > edgewl(Z, hole - 1, ad)) return 0.0;
     const double J = getjmpfact(ad, Z, hole, E0);
     const double omega = getomega(Z, shell, ad);
     const double g = getrelrate(Z, line, ad);
@@ -160,7 +159,7 @@ void PrimaryLine::resolve_shell() {
     hole_ = getholenr(shell);
     shellidx_ = shellindex(shell);
     rateidx_ = rateindex(line_.c_str());
-    if (ctx_.profile.pilabda_threshold == PilabdaThreshold::Edge) lambda_edge_ = edgewl(Z_, hole_ - 1, ctx_.ad);
+    lambda_edge_ = edgewl(Z_, hole_ - 1, ctx_.ad);
     shell_done_ = true;
 }
 
@@ -170,7 +169,6 @@ double PrimaryLine::evaluate(double lambda0) {
     const double E0 = kKevAngstrom / lambda0;
     if (pr.pilabda_trace) std::printf("in pilabda energy is %g\n", E0);
     if (!line_done_) resolve_line();
-    if (pr.pilabda_threshold == PilabdaThreshold::OwnLine && lambda_i_ < lambda0) return 0.0;
     if (!element_done_) {
         resolve_element();
     } else if (index_ == kNotInLayer && pr.missing_element == MissingElement::Message200) {
@@ -178,7 +176,7 @@ double PrimaryLine::evaluate(double lambda0) {
     }
     if (index_ == kNotInLayer && pr.missing_element == MissingElement::Silent200) return 0.0;
     if (!shell_done_) resolve_shell();
-    if (pr.pilabda_threshold == PilabdaThreshold::Edge && lambda0 > lambda_edge_) return 0.0;
+    if (lambda0 > lambda_edge_) return 0.0;
     const double J = getjmpfact(ad, Z_, hole_, E0);
     if (!yields_done_) {
         omega_ = getomega_z(Z_, shellidx_, ad);
