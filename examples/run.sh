@@ -2,14 +2,16 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|massabs|calib|intlayer|alphafit] [build-dir]
+#   examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|alphafit] [build-dir]
 #     steel    intsplit on examples/steel (the default)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
 #              sample at the Cu ka line
 #     calib    calslope and caltrace on examples/calib (their per-point trace
 #              is long: only its last lines are shown)
 #     intlayer intlayer on examples/intlayer, zinc-coated steel
-#     alphafit alphafit on examples/alphafit
+#     alphaconc  alphaconc on examples/alphaconc
+#     alphathick alphathick on examples/alphathick
+#     alphafit   alphafit on examples/alphafit
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 job="${1:-steel}"
@@ -66,14 +68,14 @@ case "$job" in
     echo "== uitvoer =="
     cat uitvoer
     ;;
-  alphafit)
-    link_tables "$root/examples/alphafit"
-    cd "$root/examples/alphafit"
-    echo "== alphafit in examples/alphafit =="
-    "$build/programs/alpha/alphafit"
+  alphaconc|alphathick|alphafit)
+    link_tables "$root/examples/$job"
+    cd "$root/examples/$job"
+    echo "== $job in examples/$job =="
+    "$build/programs/alpha/$job"
     ;;
   *)
-    echo "usage: examples/run.sh [steel|massabs|calib|intlayer|alphafit] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|alphafit] [build-dir]" >&2
     exit 2
     ;;
 esac

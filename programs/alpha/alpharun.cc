@@ -1,6 +1,5 @@
 #include "programs/alpha/alpharun.h"
 
-#include "programs/alpha/iterations.h"
 
 namespace xrf {
 
@@ -10,7 +9,7 @@ void start_measured(FitRun& run) {
     read_settings(run);
     alloc_line_arrays(run);
     read_measured(run);
-    check_measured(run.ad->elemtab, run.inputs.lines, run.rxi);
+    require_measured(run, "the iterations");
 }
 
 void start_sample(FitRun& run) {

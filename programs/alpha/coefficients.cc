@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/error.h"
-#include "intensity/secondary.h"
-#include "sample/elayers.h"
+#include "intensity/fitline.h"
+#include "programs/rxifit/fitrun.h"
 
 namespace xrf {
 
@@ -163,28 +163,8 @@ double ternary_coef(double Ra, double Rb, double Rc) {
 
 double layer_intensity(const AlphaLines& run, int r, const ELayerSet& set) {
     const LineTables tabs = run.tabs();
-    const ELayer& layer = getelayer(set, 0);
-    const Spectrum& spectrum = run.spectra[static_cast<size_t>(r)];
-    const char* sym = run.sym(r);
-    const char* name = run.line(r);
-    double I = 0.0;
-    for (size_t p = 0; p < spectrum.size(); ++p) {
-        const int pt = static_cast<int>(p);
-        const double P = primint(run.ctx, tabs, r, pt, layer) * spectrum[p].intensity;
-        const double S = enhsum(run.ctx, run.mutab, sym, name, spectrum[p].lambda, set, 0, P, r, pt);
-        I = (P + S) + I;
-    }
-    return I;
-}
-
-double pure_intensity(const AlphaLines& run, int r) {
-    const LineTables tabs = run.tabs();
-    const ELayer pure = newpurelayer(run.sym(r), run.ctx.ad.elemtab);
-    const Spectrum& spectrum = run.spectra[static_cast<size_t>(r)];
-    double I = 0.0;
-    for (size_t p = 0; p < spectrum.size(); ++p)
-        I = I + primint(run.ctx, tabs, r, static_cast<int>(p), pure) * spectrum[p].intensity;
-    return I;
+    FitLineTerms terms(run.ctx, tabs, r);
+    return terms.sum(set);
 }
 
 AlphaTables calc_alphas(AlphaLines& run, const ELayerSet& sample, int nlines) {
@@ -195,12 +175,12 @@ AlphaTables calc_alphas(AlphaLines& run, const ELayerSet& sample, int nlines) {
     for (int r = 0; r < nlines; ++r) {
         const size_t i = static_cast<size_t>(r);
         run.spectra[i] = readspectrum();
-        run.ipure[i] = pure_intensity(run, r);
+        run.ipure[i] = pure_intensity(run.ctx, run.tabs(), r);
         if (run.ipure[i] == 0.0) {
             // An element the top layer lacks has no absorption values and
             // ends the run in the iterations, with their message.
             if (!in_layer(top, run.lines[i].Z)) continue;
-            fatal("Pure-element intensity of line %d (%s %s) is 0: it has no relative intensity \n", r, run.sym(r),
+            fatal("Pure-element intensity of %s %s is 0: no spectrum point excites the line \n", run.sym(r),
                   run.line(r));
         }
         line_coefficients(run, r, top, tabs);

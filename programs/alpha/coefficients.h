@@ -72,12 +72,8 @@ double ternary_coef(double Ra, double Rb, double Rc);
 
 // Intensity of line r in layer 0 of a set: the sum over the line's spectrum
 // of primary plus secondary fluorescence, each point's primary term weighted
-// by its intensity.
+// by its intensity (the fit family's per-line sum).
 double layer_intensity(const AlphaLines& run, int r, const ELayerSet& set);
-
-// Intensity of the pure element of line r (one element, fraction 1, 100
-// g/cm^2): the primary term alone, summed over the line's spectrum.
-double pure_intensity(const AlphaLines& run, int r);
 
 // For lines 0 .. nlines-1 in order: reads the tube spectrum again into the
 // line's copy, sets ipure (a pure-element intensity of 0 is fatal, naming the

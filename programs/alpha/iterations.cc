@@ -63,20 +63,6 @@ double fppass(const AlphaLines& run, ELayer& top, std::span<const int> map) {
 
 }  // namespace
 
-void check_measured(const ElemTab& tab, const std::vector<LineRec>& lines, std::span<const double> rxi) {
-    for (size_t r = 0; r < lines.size(); ++r) {
-        const char* sym = tab.elemsym(lines[r].Z);
-        const char* name = lines[r].line.c_str();
-        const int i = static_cast<int>(r);
-        if (r >= rxi.size()) fatal("No measured relative intensity for line %d (%s %s) \n", i, sym, name);
-        if (rxi[r] == 0.0)
-            fatal("Measured relative intensity of line %d (%s %s) is 0: the iterations divide by it \n", i, sym,
-                  name);
-        if (!std::isfinite(rxi[r]))
-            fatal("Measured relative intensity of line %d (%s %s) is not a finite number \n", i, sym, name);
-    }
-}
-
 std::vector<int> linemap(const AlphaLines& run, const ELayer& top) {
     std::vector<int> map(static_cast<size_t>(run.nlines()));
     for (int r = 0; r < run.nlines(); ++r) {

@@ -11,8 +11,6 @@
 #include "programs/alpha/alphalines.h"
 #include "programs/alpha/coefficients.h"
 #include "sample/layers.h"
-#include "tables/elements.h"
-#include "tables/inputs.h"
 
 namespace xrf {
 
@@ -20,10 +18,6 @@ namespace xrf {
 // settle (two lines of one element with different estimates) stops there
 // with a warning and keeps the last fractions.
 inline constexpr int kMaxPasses = 1000;
-
-// Refuses a line list with a measured relative intensity of 0 or one that is
-// not a finite number, naming the line: the iterations divide by it.
-void check_measured(const ElemTab& tab, const std::vector<LineRec>& lines, std::span<const double> rxi);
 
 // Position in layer 0 of the element of each line: the first element whose
 // symbol equals the line's. "error in finding element %s  belonging to line

@@ -209,7 +209,7 @@ TEST(CalcAlphas, RefusesALineWithoutPureIntensity) {
     AlphaRun run({{Cr, "ka1"}, {Fe, "ka1"}}, one_layer(make_layer(1.0, {{Cr, 0.4}, {Fe, 0.6}})), {{5.0, 1.0}});
     AlphaLines lines = run.lines();
     EXPECT_EQ(test::fatal_text([&] { run.in_dir([&] { return calc_alphas(lines, run.sample, 2); }); }),
-              "Pure-element intensity of line 0 (Cr ka1) is 0: it has no relative intensity \n");
+              "Pure-element intensity of Cr ka1 is 0: no spectrum point excites the line \n");
 
     AlphaRun absent({{Ni, "ka1"}}, one_layer(make_layer(1.0, {{Cr, 0.4}, {Fe, 0.6}})), {{20.0, 1.0}});
     AlphaLines l2 = absent.lines();

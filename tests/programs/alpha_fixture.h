@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -79,6 +80,16 @@ inline double chi(int X, int Z, const std::string& name, double E) {
     const double Ei = 12.396 / fx_kwave(Z, kline_col(name));
     const double E0 = 12.396 / (12.396 / E);
     return fx_mu(X, E0) / std::sin(s.psi1) + fx_mu(X, Ei) / std::sin(s.psi2);
+}
+
+// The number after a label, where the label is printed last.
+inline double last_value(const std::string& out, const std::string& label) {
+    const size_t at = out.rfind(label);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << label << " in " << out;
+        return 0.0;
+    }
+    return std::strtod(out.c_str() + at + label.size(), nullptr);
 }
 
 class AlphaRun {

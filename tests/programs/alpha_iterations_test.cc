@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,18 +105,6 @@ TEST(Conciter, DivergingFractionIsFatal) {
     t.set_binary(1, 0, 50.0, 0.0);
     EXPECT_EQ(test::fatal_text([&] { test::captured_stdout([&] { conciter(run.lines(), t, run.sample); }); }),
               "conciter: the fraction of Fe (line 0) is no longer a finite number \n");
-}
-
-TEST(CheckMeasured, RefusesZeroAndNonFiniteIntensities) {
-    const std::vector<LineRec> lines = {{Fe, "ka1"}, {Cr, "ka1"}};
-    auto check = [&](std::vector<double> rxi) {
-        return test::fatal_text([&] { check_measured(test::alpha_data().elemtab, lines, rxi); });
-    };
-    EXPECT_EQ(check({0.5, 0.2}), "");
-    EXPECT_EQ(check({0.5, 0.0}), "Measured relative intensity of line 1 (Cr ka1) is 0: the iterations divide by it \n");
-    EXPECT_EQ(check({std::numeric_limits<double>::infinity(), 0.2}),
-              "Measured relative intensity of line 0 (Fe ka1) is not a finite number \n");
-    EXPECT_EQ(check({std::nan(""), 0.2}), "Measured relative intensity of line 0 (Fe ka1) is not a finite number \n");
 }
 
 // A Ti-Fe layer of 0.05 g/cm2: Fe K lines excite Ti, and the layer is thin.
@@ -228,6 +215,51 @@ TEST(FpiterDenominator, ZeroDenominatorIsFatal) {
     run.rxi = {0.5};
     EXPECT_EQ(test::fatal_text([&] { fpiter(l, run.sample); }),
               "fpiter: the hyperbolic correction of line 0 (Fe ka1) divides by zero \n");
+}
+
+// Measured intensities of Ti 0.35, Fe 0.65 in a layer of 0.3 g/cm2; from
+// 0.5 g/cm2 and Ti 0.5, Fe 0.5 the thickness loop comes back to both.
+TEST_F(Fpiter, ThicknessLoopReturnsToTheThicknessOfTheMeasuredIntensities) {
+    run.top().massthickness = 0.3;
+    measured_at(0.35, 0.65);
+    run.top().massthickness = 0.5;
+    run.top().reeks[0].fractie = 0.5;
+    run.top().reeks[1].fractie = 0.5;
+    AlphaLines l = run.lines();
+    const std::string out = test::captured_stdout([&] { thickloop(l, run.sample); });
+    ASSERT_EQ(out.rfind("thickness layer 0 is 0.5 \nelement  weightfraction\n", 0), 0u) << out;
+    const double t = run.top().massthickness;
+    EXPECT_NEAR(t, 0.3, 0.003) << out;
+    EXPECT_NEAR(run.top().reeks[0].fractie, 0.35, 0.0035) << out;
+    EXPECT_NEAR(run.top().reeks[1].fractie, 0.65, 0.0065) << out;
+    EXPECT_NE(out.find(cformat("curr. thickness is %g\n", t)), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - cformat("curr. thickness is %g\n", t).size()), cformat("curr. thickness is %g\n", t));
+}
+
+// A start 0.1 % or less from 1000 g/cm2 (the loop's first previous value)
+// never enters the loop.
+TEST_F(Fpiter, ThicknessNearAThousandNeverEntersTheLoop) {
+    run.top().massthickness = 1000.9;
+    AlphaLines l = run.lines();
+    EXPECT_EQ(test::captured_stdout([&] { thickloop(l, run.sample); }), "thickness layer 0 is 1000.9 \n");
+    run.top().massthickness = 1001.1;
+    EXPECT_NE(test::captured_stdout([&] { thickloop(l, run.sample); }).find("element  weightfraction"),
+              std::string::npos);
+}
+
+// Fractions that already sum to 1 after fpiter leave the thickness as it is:
+// one pass.
+TEST_F(Fpiter, FractionsSummingToOneEndTheLoopAfterOnePass) {
+    measured_at(0.35, 0.65);  // at 0.05 g/cm2; fpiter moves nothing
+    AlphaLines l = run.lines();
+    const std::string out = test::captured_stdout([&] { thickloop(l, run.sample); });
+    EXPECT_EQ(run.top().massthickness, 0.05);
+    size_t blocks = 0;
+    for (size_t at = out.find("element  weightfraction"); at != std::string::npos;
+         at = out.find("element  weightfraction", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 1u) << out;
+    EXPECT_NE(out.find("sum of fracts el is 1 \ncurr. thickness is 0.05\n"), std::string::npos) << out;
 }
 
 TEST(Sumfractel, AddsTheFractionsOfOneLayer) {
