@@ -5,33 +5,26 @@
 #include <span>
 
 #include "core/error.h"
-#include "sample/compounds.h"
 #include "programs/rxifit/ssqrxi.h"
-#include "sample/elayers.h"
+#include "sample/compounds.h"
 
 namespace xrf {
 
 Ssqfracts::Ssqfracts(CLayerSet& sample, const ELayerSet& target, const std::vector<LineRec>& lines,
                      const ElemTab& tab, int nfree)
-    : sample_(sample), target_(target), tab_(tab), nfree_(nfree) {
+    : sample_(sample), target_(target), nfree_(nfree), plan_(sample, tab) {
     for (const LineRec& l : lines)
         if (l.Z >= 0 && l.Z < static_cast<int>(analyte_.size())) analyte_[static_cast<size_t>(l.Z)] = true;
 }
 
 int Ssqfracts::operator()(Vertex& v) {
-    for (int i = 0; i < nfree_; ++i)
-        if (!(v.par[i] >= 0.0 && v.par[i] <= 1.0)) {  // NaN too
-            v.val = kRejected;
-            return 1;
-        }
+    if (reject_vertex(v, nfree_)) return 1;
     setpars(sample_, std::span<const double>(v.par, kMaxPar));
-    ELayerSet T;
-    const double sumfracts = comp2elem(sample_, T, tab_);
+    const double sumfracts = plan_.convert(sample_, T_);
     std::printf("sumfracts is %g \n", sumfracts);
-    double ssq = compare(T);
+    double ssq = compare(T_);
     ssq = (1.0 - sumfracts) * (1.0 - sumfracts) + ssq;
     v.val = ssq;
-    freeelayers(T);
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "numeric/simplex.h"
 #include "programs/rxifit/fitrun.h"
 #include "programs/rxifit/schedule.h"
+#include "sample/elayers.h"
 #include "sample/layers.h"
 #include "tables/elements.h"
 #include "tables/inputs.h"
@@ -40,8 +41,13 @@ namespace xrf {
 // the relative term infinite.
 class Ssqfracts {
 public:
+    // The sample's compound formulas are resolved here (comp2elem's faults);
+    // it must keep its layers and compounds while the objective is used.
     Ssqfracts(CLayerSet& sample, const ELayerSet& target, const std::vector<LineRec>& lines, const ElemTab& tab,
               int nfree);
+    // It refers to its own members: hand it to the simplex as std::ref.
+    Ssqfracts(const Ssqfracts&) = delete;
+    Ssqfracts& operator=(const Ssqfracts&) = delete;
 
     int operator()(Vertex& v);
 
@@ -50,8 +56,9 @@ private:
 
     CLayerSet& sample_;
     const ELayerSet& target_;
-    const ElemTab& tab_;
     int nfree_;
+    Comp2elemPlan plan_;
+    ELayerSet T_;  // the converted sample of the evaluation, kept for the next
     std::array<bool, 128> analyte_{};  // by Z: some line's element
 };
 

@@ -6,6 +6,16 @@
 
 namespace xrf {
 
+bool reject_vertex(Vertex& v, int nfree) {
+    for (int i = 0; i < nfree; ++i) {
+        if (!(v.par[i] >= 0.0 && v.par[i] <= 1.0)) {
+            v.val = kRejected;
+            return true;
+        }
+    }
+    return false;
+}
+
 Ssqrxi::Ssqrxi(FitRun& run)
     : run_(run), ctx_(run.context()), tabs_(run.line_tables()), plan_(run.csample, run.ad->elemtab) {
     lines_.reserve(static_cast<size_t>(run.nlines()));
@@ -14,13 +24,7 @@ Ssqrxi::Ssqrxi(FitRun& run)
 
 int Ssqrxi::operator()(Vertex& v) {
     const int nfree = run_.nfree;
-    for (int i = 0; i < nfree; ++i) {
-        // Every free parameter alike, thicknesses included, lies in [0, 1].
-        if (!(v.par[i] >= 0.0 && v.par[i] <= 1.0)) {
-            v.val = kRejected;
-            return 1;
-        }
-    }
+    if (reject_vertex(v, nfree)) return 1;
     setpars(run_.csample, std::span<const double>(v.par, static_cast<size_t>(nfree)));
     const double sumf = plan_.convert(run_.csample, converted_);
     double ssq = (1.0 - sumf) * (1.0 - sumf);

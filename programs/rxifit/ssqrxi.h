@@ -21,6 +21,11 @@
 
 namespace xrf {
 
+// The range check with which every objective of the fit family starts: a
+// free parameter (thicknesses included) outside [0, 1], or not a number,
+// rejects the vertex: val = 10000.0 and true, nothing else touched.
+bool reject_vertex(Vertex& v, int nfree);
+
 // A callable over a run; it refers to its own members, so it stays where it
 // is made (hand it to the simplex as std::ref).
 class Ssqrxi {
