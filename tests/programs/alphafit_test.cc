@@ -128,6 +128,15 @@ TEST_F(Alphafit, LogThatCannotBeMadeIsFatal) {
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
+// A sample without a free parameter has nothing to fit: refused before the
+// coefficients are made.
+TEST_F(Alphafit, SampleWithoutFreeParameterIsRefused) {
+    test::write_file(dir / "data/sample.dat", "1\n4 1.0 1\nFe 0.64 1\nCr 0.24 1\nNi 0.08 1\nMn 0.04 1\n");
+    const test::ProcessResult r = run("programs/alpha/alphafit");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Sample ./data/sample.dat has no free parameter: nothing to fit \n");
+}
+
 // Relative intensities computed by intsplit for a known composition, at the
 // 7 digits uitvoer holds, fitted from the example's start sample: the second
 // fit ends within 2e-6 of every fraction.
