@@ -2,7 +2,7 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|alphafit] [build-dir]
+#   examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|alphafit|rxifit] [build-dir]
 #     steel    intsplit on examples/steel (the default)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
 #              sample at the Cu ka line
@@ -12,6 +12,8 @@
 #     alphaconc  alphaconc on examples/alphaconc
 #     alphathick alphathick on examples/alphathick
 #     alphafit   alphafit on examples/alphafit
+#     rxifit   rxifit on examples/rxifit, then the last quadratic-fit summary
+#              of its log data/converge.dat
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 job="${1:-steel}"
@@ -74,8 +76,16 @@ case "$job" in
     echo "== $job in examples/$job =="
     "$build/programs/alpha/$job"
     ;;
+  rxifit)
+    link_tables "$root/examples/rxifit"
+    cd "$root/examples/rxifit"
+    echo "== rxifit in examples/rxifit =="
+    "$build/programs/rxifit/rxifit"
+    echo "== data/converge.dat (the last quadratic fit) =="
+    grep -A 16 'summary of results of quadratic fit' data/converge.dat | tail -n 16
+    ;;
   *)
-    echo "usage: examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|alphafit] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|alphafit|rxifit] [build-dir]" >&2
     exit 2
     ;;
 esac

@@ -61,7 +61,9 @@ void read_sample(FitRun& run) {
 void convert_sample(FitRun& run) { comp2elem(run.csample, run.esample, run.ad->elemtab); }
 
 void fill_mutab(FitRun& run) {
-    run.mutab = std::make_unique<MuLineTable>(run.profile.line_capacity, run.nspec);
+    // Room for the lines read (the line list is bounded by the profile's
+    // capacity when it is read): the cells are lines x 103 x points.
+    run.mutab = std::make_unique<MuLineTable>(run.nlines(), run.nspec);
     run.mutab->fillmutab(run.esample, run.nlines(), run.spectra, run.ad->emutab);
 }
 
@@ -122,7 +124,26 @@ void require_fit_quotients(const FitRun& run) {
     }
 }
 
+namespace {
+
+// No part of a report is printed when one of its numbers is not finite.
+void require_finite_report(const FitRun& run, const Simplex& s) {
+    for (int i = 0; i < run.nlines(); ++i)
+        if (!std::isfinite(run.rxi_calc[static_cast<size_t>(i)]))
+            fatal("Computed relative intensity of %s %s is not a finite number \n", line_sym(run, i), line_name(run, i));
+    for (int l = 0; l < run.csample.nlayers(); ++l) {
+        const CLayer& layer = run.csample.layers[static_cast<size_t>(l)];
+        if (!std::isfinite(layer.massthickness)) fatal("Mass thickness of layer %d is not a finite number \n", l);
+        for (const Comp& c : layer.comps)
+            if (!std::isfinite(c.wfract)) fatal("Fraction of compound %s is not a finite number \n", c.name.c_str());
+    }
+    if (!std::isfinite(s.centroid.val)) fatal("Sum of squares is not a finite number \n");
+}
+
+}  // namespace
+
 void print_fit_report(const FitRun& run, const Simplex& s) {
+    require_finite_report(run, s);
     std::printf("\n");
     for (int i = 0; i < run.nlines(); ++i)
         std::printf("Line  %s %s RXI found %g RXI meas %g\n", line_sym(run, i), line_name(run, i),
