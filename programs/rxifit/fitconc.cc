@@ -18,7 +18,7 @@ Ssqfracts::Ssqfracts(CLayerSet& sample, const ELayerSet& target, const std::vect
 }
 
 int Ssqfracts::operator()(Vertex& v) {
-    if (reject_vertex(v, nfree_)) return 1;
+    if (reject_outside_unit(v, nfree_)) return 1;
     setpars(sample_, std::span<const double>(v.par, kMaxPar));
     const double sumfracts = plan_.convert(sample_, T_);
     std::printf("sumfracts is %g \n", sumfracts);
@@ -46,10 +46,7 @@ double Ssqfracts::compare(const ELayerSet& T) const {
                 fatal("ssqfracts: element %d of layer %d is %s in the target, %s in the converted sample \n", e, l,
                       t.sym.c_str(), s.sym.c_str());
             if (t.fractie == 0.0) fatal("ssqfracts: the target fraction of %s in layer %d is 0 \n", t.sym.c_str(), l);
-            const double w = s.fractie;
-            const double wt = t.fractie;
-            ssq = (w - wt) * (w - wt) + ssq;
-            ssq = (1.0 - w / wt) * (1.0 - w / wt) + ssq;
+            ssq = add_deviations(ssq, s.fractie, t.fractie);
         }
     }
     return ssq;
