@@ -2,7 +2,7 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|intscat|massabs|calib|intlayer|alphaconc|alphathick|rxifit] [build-dir]
+#   examples/run.sh [steel|intscat|massabs|calib|intlayer|alphaconc|alphathick|alphafit|rxifit] [build-dir]
 #     steel    intsplit on examples/steel (the default)
 #     intscat  intscat on examples/steel (XRF_THREADS sets its threads)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
@@ -12,6 +12,7 @@
 #     intlayer intlayer on examples/intlayer, zinc-coated steel
 #     alphaconc  alphaconc on examples/alphaconc
 #     alphathick alphathick on examples/alphathick
+#     alphafit   alphafit on examples/alphafit
 #     rxifit   rxifit on examples/rxifit (its second fit, with the scatter terms,
 #              takes many minutes), then the last quadratic-fit summary
 #              of its log data/converge.dat
@@ -79,7 +80,7 @@ case "$job" in
     echo "== uitvoer =="
     cat uitvoer
     ;;
-  alphaconc|alphathick)
+  alphaconc|alphathick|alphafit)
     link_tables "$root/examples/$job"
     cd "$root/examples/$job"
     echo "== $job in examples/$job =="
@@ -94,7 +95,7 @@ case "$job" in
     grep -A 16 'summary of results of quadratic fit' data/converge.dat | tail -n 16
     ;;
   *)
-    echo "usage: examples/run.sh [steel|intscat|massabs|calib|intlayer|alphaconc|alphathick|rxifit] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|intscat|massabs|calib|intlayer|alphaconc|alphathick|alphafit|rxifit] [build-dir]" >&2
     exit 2
     ;;
 esac

@@ -23,14 +23,15 @@ void warn_passes(const char* what, int passes) {
     std::printf("Warning maximum # passes (%d) reached in %s: fractions not settled \n", passes, what);
 }
 
-// One pass of conciter; returns the sum of the changes.
-double concpass(const AlphaLines& run, const AlphaTables& tabs, ELayer& top, std::span<const int> map) {
+// One pass of the Rousseau loop; returns the sum of the changes.
+double rousseau_pass(const AlphaLines& run, ELayer& top, std::span<const int> map, const char* what,
+                     const FractionUpdate& update) {
     double sum = 0.0;
     for (int r = 0; r < run.nlines(); ++r) {
         double& C = fraction(top, map, r);
-        const double Cnew = concfac(tabs, r, top.reeks.data(), top.nel(), map) * run.rxi[static_cast<size_t>(r)];
+        const double Cnew = update(r, top.reeks.data(), top.nel(), map);
         if (!std::isfinite(Cnew))
-            fatal("conciter: the fraction of %s (line %d) is no longer a finite number \n", run.sym(r), r);
+            fatal("%s: the fraction of %s (line %d) is no longer a finite number \n", what, run.sym(r), r);
         sum = sum + std::fabs(Cnew - C);
         C = Cnew;
     }
@@ -89,21 +90,31 @@ double concfac(const AlphaTables& tabs, int r, const El* els, int n, std::span<c
     return M;
 }
 
-int conciter(const AlphaLines& run, const AlphaTables& tabs, ELayerSet& sample, int max_passes) {
+int rousseau_passes(const AlphaLines& run, ELayerSet& sample, const char* what, const char* heading,
+                    const FractionUpdate& update, int max_passes) {
     ELayer& top = top_layer(sample);
     const std::vector<int> map = linemap(run, top);
     int passes = 0;
     double sum = 0.0;
     do {
-        sum = concpass(run, tabs, top, map);
+        sum = rousseau_pass(run, top, map, what, update);
         ++passes;
     } while (sum > 1e-10 && passes < max_passes);
-    if (sum > 1e-10) warn_passes("conciter", passes);
+    if (sum > 1e-10) warn_passes(what, passes);
     std::printf("----------------------------------------------\n");
-    std::printf("Estimated conc. after first step rousseau algorithm\n");
+    std::printf("%s", heading);
     for (int r = 0; r < run.nlines(); ++r) std::printf("conc. %s is %g\n", run.sym(r), fraction(top, map, r));
     std::printf("-----------------------------------------------\n");
     return passes;
+}
+
+int conciter(const AlphaLines& run, const AlphaTables& tabs, ELayerSet& sample, int max_passes) {
+    return rousseau_passes(
+        run, sample, "conciter", "Estimated conc. after first step rousseau algorithm\n",
+        [&](int r, const El* els, int n, std::span<const int> map) {
+            return concfac(tabs, r, els, n, map) * run.rxi[static_cast<size_t>(r)];
+        },
+        max_passes);
 }
 
 double calc_relint(AlphaLines& run, const ELayerSet& sample) {

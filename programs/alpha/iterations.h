@@ -4,6 +4,7 @@
 // and write only the fractions of layer 0.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -27,10 +28,20 @@ std::vector<int> linemap(const AlphaLines& run, const ELayer& top);
 // 1 + sum_j ((1 - C_i) a_ijj + a_ij) C_j + sum_{j<k} C_j a_ijk C_k, j, k != i.
 double concfac(const AlphaTables& tabs, int r, const El* els, int n, std::span<const int> map);
 
-// C_i := concfac * R_i for each line in order, each new fraction seen at once
-// by the later lines, pass after pass while the sum of the changes exceeds
-// 1e-10 (at most max_passes). Prints the estimated fractions; returns the
-// number of passes run.
+// The new fraction of line r's element from the current fractions of the n
+// elements of layer 0 (map: line to element position).
+using FractionUpdate = std::function<double(int r, const El* els, int n, std::span<const int> map)>;
+
+// The pass loop of the Rousseau steps: C_map[r] := update(r) for each line
+// in order, each new fraction seen at once by the later lines, pass after
+// pass while the sum of the changes exceeds 1e-10 (at most max_passes, then
+// a warning naming `what`). A fraction that is no finite number is fatal.
+// Prints the estimated fractions under `heading` between dashed lines;
+// returns the number of passes run.
+int rousseau_passes(const AlphaLines& run, ELayerSet& sample, const char* what, const char* heading,
+                    const FractionUpdate& update, int max_passes = kMaxPasses);
+
+// The first step: rousseau_passes with C_i := concfac * R_i.
 int conciter(const AlphaLines& run, const AlphaTables& tabs, ELayerSet& sample, int max_passes = kMaxPasses);
 
 // isample and rxi_calc of every line for the sample's composition; returns
