@@ -55,8 +55,10 @@ Spectrum readspectrum() {
         double E = 0.0;
         if (!w.number(E)) fatal("not enough data in spectrum.dat while reading lambda[%d]\n", i);
         p.lambda = kKevAngstrom / E;
-        if (!(E > 0.0) || !std::isfinite(E) || !std::isfinite(p.lambda))
+        if (!(E > 0.0) || !std::isfinite(E))
             fatal("Energy %g keV of point %d in spectrum.dat is not a finite positive number \n", E, i);
+        if (!std::isfinite(p.lambda))
+            fatal("Energy %g keV of point %d in spectrum.dat gives no finite wavelength \n", E, i);
         if (!w.number(p.intensity)) fatal("not enough data in spectrum.dat while reading intensity[%d]\n", i);
         if (!(p.intensity >= 0.0) || !std::isfinite(p.intensity))
             fatal("Intensity %g of point %d in spectrum.dat is not a finite non-negative number \n", p.intensity, i);
