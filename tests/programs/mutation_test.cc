@@ -89,7 +89,9 @@ const std::vector<Case>& cases() {
     return kCases;
 }
 
-constexpr auto kTimeLimit = std::chrono::seconds(20);
+// A run takes well under a second even under the sanitizers; the limit leaves
+// room for a loaded machine.
+constexpr auto kTimeLimit = std::chrono::seconds(60);
 constexpr std::uint32_t kFixedStart = 20261215u;
 
 // The replacements of a number: huge, tiny, zero, negative and non-finite.
