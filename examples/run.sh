@@ -2,12 +2,13 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|massabs|calib] [build-dir]
+#   examples/run.sh [steel|massabs|calib|intlayer] [build-dir]
 #     steel    intsplit on examples/steel (the default)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
 #              sample at the Cu ka line
 #     calib    calslope and caltrace on examples/calib (their per-point trace
 #              is long: only its last lines are shown)
+#     intlayer intlayer on examples/intlayer, zinc-coated steel
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 job="${1:-steel}"
@@ -56,8 +57,16 @@ case "$job" in
       cat data/stdevcal.dat
     done
     ;;
+  intlayer)
+    link_tables "$root/examples/intlayer"
+    cd "$root/examples/intlayer"
+    echo "== intlayer in examples/intlayer =="
+    "$build/programs/intensity/intlayer"
+    echo "== uitvoer =="
+    cat uitvoer
+    ;;
   *)
-    echo "usage: examples/run.sh [steel|massabs|calib] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|massabs|calib|intlayer] [build-dir]" >&2
     exit 2
     ;;
 esac

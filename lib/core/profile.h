@@ -33,10 +33,6 @@ enum class MissingElement {
 // How e^x E1(x) is evaluated.
 enum class Expe1Form { Rational, Series, IntlayerLong };
 
-// Excitation test of pilabda: the line's absorption edge, or (intlayer) the
-// line's own wavelength.
-enum class PilabdaThreshold { Edge, OwnLine };
-
 enum class ComptonForm { Thomson, KleinNishina };
 
 // The variant of the element-sample reader readelayers.
@@ -56,7 +52,6 @@ struct Profile {
     const char* at_message;     // compound-list entry that is not an "AT" entry
     int complist_line;          // characters per compound-list line
     Expe1Form expe1;
-    PilabdaThreshold pilabda_threshold;
     bool pilabda_trace;         // "in pilabda energy is %g\n" at every call
     bool calib_loader;          // own periotbl.dat message; emutable.dat closed after loading
     ComptonForm compton;
@@ -69,17 +64,17 @@ inline constexpr const char* kAtMessageFit = "In ./data/complist.dat only AT ent
 inline constexpr const char* kAtMessageInt = "In complist.dat only AT entries for now\n";
 
 // clang-format off
-//                                      name          family             buf   lookup                 line list               cap lbl layout                        converter              missing element               AT message     complist expe1                   pilabda threshold          trace  calib  compton                    range   readelayers              zero-weight
-inline constexpr Profile kRxifit     { "rxifit",     Family::Fit,       300,  SymbolLookup::Index2,  LineList::LinesDat,    100, 23, SampleLayout::FitCounted,     Converter::Comp2elem, MissingElement::Fatal,      kAtMessageFit, 299, Expe1Form::Rational,     PilabdaThreshold::Edge,    false, false, ComptonForm::Thomson,      1e-10, ElayersReader::Listing,  false };
-inline constexpr Profile kAlphaconc  { "alphaconc",  Family::Fit,       300,  SymbolLookup::Index2,  LineList::LinesDat,     30, 23, SampleLayout::FitCounted,     Converter::Comp2elem, MissingElement::Fatal,      kAtMessageFit, 299, Expe1Form::Rational,     PilabdaThreshold::Edge,    false, false, ComptonForm::Thomson,      1e-10, ElayersReader::Listing,  false };
-inline constexpr Profile kAlphathick { "alphathick", Family::Fit,       300,  SymbolLookup::Index2,  LineList::LinesDat,     30, 23, SampleLayout::FitCounted,     Converter::Comp2elem, MissingElement::Fatal,      kAtMessageFit, 299, Expe1Form::Rational,     PilabdaThreshold::Edge,    false, false, ComptonForm::Thomson,      1e-10, ElayersReader::Listing,  false };
-inline constexpr Profile kAlphafit   { "alphafit",   Family::Fit,       300,  SymbolLookup::Index2,  LineList::LinesDat,     30, 23, SampleLayout::FitCounted,     Converter::Comp2elem, MissingElement::Fatal,      kAtMessageFit, 299, Expe1Form::Rational,     PilabdaThreshold::Edge,    false, false, ComptonForm::Thomson,      1e-10, ElayersReader::Listing,  false };
-inline constexpr Profile kMassabs    { "massabs",    Family::Fit,       300,  SymbolLookup::Index2,  LineList::None,          0, 23, SampleLayout::FitCounted,     Converter::Comp2elem, MissingElement::Fatal,      kAtMessageFit, 299, Expe1Form::Rational,     PilabdaThreshold::Edge,    false, false, ComptonForm::Thomson,      1e-10, ElayersReader::Listing,  false };
-inline constexpr Profile kIntscat    { "intscat",    Family::Intensity, 1000, SymbolLookup::Linear,  LineList::DeflinesDat, 100,  3, SampleLayout::FitUncounted,   Converter::Convcomp,  MissingElement::Fatal,      kAtMessageInt, 999, Expe1Form::Series,       PilabdaThreshold::Edge,    false, false, ComptonForm::KleinNishina, 0.0,   ElayersReader::Silent,   false };
-inline constexpr Profile kIntsplit   { "intsplit",   Family::Intensity, 1000, SymbolLookup::Linear,  LineList::DeflinesDat, 100,  3, SampleLayout::FitUncounted,   Converter::Convcomp,  MissingElement::Fatal,      kAtMessageInt, 999, Expe1Form::Series,       PilabdaThreshold::Edge,    false, false, ComptonForm::KleinNishina, 0.0,   ElayersReader::Listing,  false };
-inline constexpr Profile kIntlayer   { "intlayer",   Family::Intensity, 1000, SymbolLookup::Linear,  LineList::DeflinesDat, 100,  3, SampleLayout::Intlayer,       Converter::Comp2elem, MissingElement::Silent200,  kAtMessageInt, 999, Expe1Form::IntlayerLong, PilabdaThreshold::OwnLine, false, false, ComptonForm::KleinNishina, 0.0,   ElayersReader::EchoBack, true  };
-inline constexpr Profile kCalslope   { "calslope",   Family::Intensity, 1000, SymbolLookup::Linear,  LineList::DeflinesDat, 100,  3, SampleLayout::StandardBlock,  Converter::Convcomp,  MissingElement::Message200, kAtMessageInt, 999, Expe1Form::Series,       PilabdaThreshold::Edge,    true,  true,  ComptonForm::KleinNishina, 0.0,   ElayersReader::Listing,  false };
-inline constexpr Profile kCaltrace   { "caltrace",   Family::Intensity, 1000, SymbolLookup::Linear,  LineList::DeflinesDat, 100,  3, SampleLayout::StandardBlock,  Converter::Convcomp,  MissingElement::Message200, kAtMessageInt, 999, Expe1Form::Series,       PilabdaThreshold::Edge,    true,  true,  ComptonForm::KleinNishina, 0.0,   ElayersReader::Listing,  false };
+//                                      name          family             buf   lookup                 line list               cap lbl layout                        converter              missing element               AT message     complist expe1                   trace  calib  compton                    range   readelayers              zero-weight
+inline constexpr Profile kRxifit     { "rxifit",     Family::Fit,       300,  SymbolLookup::Index2,  LineList::LinesDat,    100, 23, SampleLayout::FitCounted,     Converter::Comp2elem, MissingElement::Fatal,      kAtMessageFit, 299, Expe1Form::Rational,     false, false, ComptonForm::Thomson,      1e-10, ElayersReader::Listing,  false };
+inline constexpr Profile kAlphaconc  { "alphaconc",  Family::Fit,       300,  SymbolLookup::Index2,  LineList::LinesDat,     30, 23, SampleLayout::FitCounted,     Converter::Comp2elem, MissingElement::Fatal,      kAtMessageFit, 299, Expe1Form::Rational,     false, false, ComptonForm::Thomson,      1e-10, ElayersReader::Listing,  false };
+inline constexpr Profile kAlphathick { "alphathick", Family::Fit,       300,  SymbolLookup::Index2,  LineList::LinesDat,     30, 23, SampleLayout::FitCounted,     Converter::Comp2elem, MissingElement::Fatal,      kAtMessageFit, 299, Expe1Form::Rational,     false, false, ComptonForm::Thomson,      1e-10, ElayersReader::Listing,  false };
+inline constexpr Profile kAlphafit   { "alphafit",   Family::Fit,       300,  SymbolLookup::Index2,  LineList::LinesDat,     30, 23, SampleLayout::FitCounted,     Converter::Comp2elem, MissingElement::Fatal,      kAtMessageFit, 299, Expe1Form::Rational,     false, false, ComptonForm::Thomson,      1e-10, ElayersReader::Listing,  false };
+inline constexpr Profile kMassabs    { "massabs",    Family::Fit,       300,  SymbolLookup::Index2,  LineList::None,          0, 23, SampleLayout::FitCounted,     Converter::Comp2elem, MissingElement::Fatal,      kAtMessageFit, 299, Expe1Form::Rational,     false, false, ComptonForm::Thomson,      1e-10, ElayersReader::Listing,  false };
+inline constexpr Profile kIntscat    { "intscat",    Family::Intensity, 1000, SymbolLookup::Linear,  LineList::DeflinesDat, 100,  3, SampleLayout::FitUncounted,   Converter::Convcomp,  MissingElement::Fatal,      kAtMessageInt, 999, Expe1Form::Series,       false, false, ComptonForm::KleinNishina, 0.0,   ElayersReader::Silent,   false };
+inline constexpr Profile kIntsplit   { "intsplit",   Family::Intensity, 1000, SymbolLookup::Linear,  LineList::DeflinesDat, 100,  3, SampleLayout::FitUncounted,   Converter::Convcomp,  MissingElement::Fatal,      kAtMessageInt, 999, Expe1Form::Series,       false, false, ComptonForm::KleinNishina, 0.0,   ElayersReader::Listing,  false };
+inline constexpr Profile kIntlayer   { "intlayer",   Family::Intensity, 1000, SymbolLookup::Linear,  LineList::DeflinesDat, 100,  3, SampleLayout::Intlayer,       Converter::Comp2elem, MissingElement::Silent200,  kAtMessageInt, 999, Expe1Form::IntlayerLong, false, false, ComptonForm::KleinNishina, 0.0,   ElayersReader::EchoBack, true  };
+inline constexpr Profile kCalslope   { "calslope",   Family::Intensity, 1000, SymbolLookup::Linear,  LineList::DeflinesDat, 100,  3, SampleLayout::StandardBlock,  Converter::Convcomp,  MissingElement::Message200, kAtMessageInt, 999, Expe1Form::Series,       true,  true,  ComptonForm::KleinNishina, 0.0,   ElayersReader::Listing,  false };
+inline constexpr Profile kCaltrace   { "caltrace",   Family::Intensity, 1000, SymbolLookup::Linear,  LineList::DeflinesDat, 100,  3, SampleLayout::StandardBlock,  Converter::Convcomp,  MissingElement::Message200, kAtMessageInt, 999, Expe1Form::Series,       true,  true,  ComptonForm::KleinNishina, 0.0,   ElayersReader::Listing,  false };
 // clang-format on
 
 }  // namespace xrf

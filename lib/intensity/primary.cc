@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "intensity/jumpfactor.h"
+#include "intensity/kernels.h"
 #include "sample/elayers.h"
 #include "tables/edges.h"
 #include "tables/lines.h"
@@ -36,23 +37,10 @@ void print_prim(int Z, double Ci, const char* shell, int hole_nr, double J, doub
     std::fputs(stars, stdout);
 }
 
-// hfact and the sines of the two angles, as the formulas use them.
-struct Geometry {
-    double hfact;
-    double s1;
-    double s2;
-};
-
-Geometry geometry(const Settings& s) { return {s.hfact, std::sin(s.psi1), std::sin(s.psi2)}; }
-
-double primary_factor(const Geometry& gm, double Ci, double J, double omega, double g, double tau, double mu0,
-                      double mui) {
-    return gm.hfact * Ci * J * omega * g * tau / ((mu0 / gm.s1 + mui / gm.s2) * gm.s1);
-}
-
-double thickness_factor(const Geometry& gm, double mu0, double mui, double t) {
-    return 1.0 - std::exp(-(mu0 / gm.s1 + mui / gm.s2) * t);
-}
+using kernel::Geometry;
+using kernel::geometry;
+using kernel::primary_factor;
+using kernel::thickness_factor;
 
 }  // namespace
 
@@ -126,7 +114,6 @@ double pilabda(const IntensityContext& ctx, const char* sym, const char* line, d
     if (pr.pilabda_trace) std::printf("in pilabda energy is %g\n", E0);
     const double lambda_i = characwl(line, sym, ad);
     const double Ei = kKevAngstrom / lambda_i;
-    if (pr.pilabda_threshold == PilabdaThreshold::OwnLine && lambda_i < lambda0) return 0.0;
     const int Z = ad.elemtab.getelemnr(sym);
     const double t = ethickness(layer);
     const int index = findelem(layer, sym, pr.missing_element);
@@ -134,7 +121,7 @@ double pilabda(const IntensityContext& ctx, const char* sym, const char* line, d
     const double Ci = elemfrac(layer, index);
     const char* shell = linetoshell(line);
     const int hole = getholenr(shell);
-    if (pr.pilabda_threshold == PilabdaThreshold::Edge && lambda0 > edgewl(Z, hole - 1, ad)) return 0.0;
+    if (lambda0 > edgewl(Z, hole - 1, ad)) return 0.0;
     const double J = getjmpfact(ad, Z, hole, E0);
     const double omega = getomega(Z, shell, ad);
     const double g = getrelrate(Z, line, ad);
@@ -172,7 +159,7 @@ void PrimaryLine::resolve_shell() {
     hole_ = getholenr(shell);
     shellidx_ = shellindex(shell);
     rateidx_ = rateindex(line_.c_str());
-    if (ctx_.profile.pilabda_threshold == PilabdaThreshold::Edge) lambda_edge_ = edgewl(Z_, hole_ - 1, ctx_.ad);
+    lambda_edge_ = edgewl(Z_, hole_ - 1, ctx_.ad);
     shell_done_ = true;
 }
 
@@ -182,7 +169,6 @@ double PrimaryLine::evaluate(double lambda0) {
     const double E0 = kKevAngstrom / lambda0;
     if (pr.pilabda_trace) std::printf("in pilabda energy is %g\n", E0);
     if (!line_done_) resolve_line();
-    if (pr.pilabda_threshold == PilabdaThreshold::OwnLine && lambda_i_ < lambda0) return 0.0;
     if (!element_done_) {
         resolve_element();
     } else if (index_ == kNotInLayer && pr.missing_element == MissingElement::Message200) {
@@ -190,7 +176,7 @@ double PrimaryLine::evaluate(double lambda0) {
     }
     if (index_ == kNotInLayer && pr.missing_element == MissingElement::Silent200) return 0.0;
     if (!shell_done_) resolve_shell();
-    if (pr.pilabda_threshold == PilabdaThreshold::Edge && lambda0 > lambda_edge_) return 0.0;
+    if (lambda0 > lambda_edge_) return 0.0;
     const double J = getjmpfact(ad, Z_, hole_, E0);
     if (!yields_done_) {
         omega_ = getomega_z(Z_, shellidx_, ad);

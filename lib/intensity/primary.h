@@ -69,13 +69,13 @@ double primint(const IntensityContext& ctx, const LineTables& tabs, int line, in
 
 // Primary intensity of line `line` of element `sym` excited by wavelength
 // lambda0, per unit incident intensity; every lookup made at the call, in
-// this order: characwl, getelemnr, findelem, linetoshell, getholenr, the
-// threshold, getjmpfact, getomega, getrelrate, muelem(E0), mulayer(E0),
+// this order: characwl, getelemnr, findelem, linetoshell, getholenr, the edge
+// test, getjmpfact, getomega, getrelrate, muelem(E0), mulayer(E0),
 // mulayer(Ei). Program forms (profile): the trace line "in pilabda energy is
-// %g\n" first (pilabda_trace); the own-line threshold lambda_i < lambda0
-// right after characwl instead of the edge test (PilabdaThreshold::OwnLine);
-// an element the layer lacks gives 0 (MissingElement::Silent200), fraction 0
-// after the message (Message200), or is fatal.
+// %g\n" first (pilabda_trace); an element the layer lacks gives 0
+// (MissingElement::Silent200), fraction 0 after the message (Message200), or
+// is fatal. Every program excites a line only from its absorption edge up:
+// below the K edge the K jump factor has no energy test of its own.
 //
 // A line whose tabulated wavelength is 0 (the element has no such line) is
 // fatal, "Element %s has no line %s \n", where its absorption at the line

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "intensity/jumpfactor.h"
+#include "intensity/kernels.h"
 #include "intensity/primary.h"
 #include "sample/elayers.h"
 #include "tables/lines.h"
@@ -15,17 +16,7 @@ namespace xrf {
 
 namespace {
 
-// Elements below this atomic number list the unresolved ka line as an
-// enhancer; from it on only its components.
-constexpr int kFirstZWithoutKa = 13;
-
-// The formula of secform with the angle sines given.
-double secondary_factor(SecgeomFn secgeom2, double s1, double s2, double CB, double JB, double omegaB, double gB,
-                        double JAB, double JA0, double tauB0, double tauA0, double tauAB, double muA, double mu0,
-                        double muB, double t, double iprim) {
-    return (0.5 * CB * JB * omegaB * gB) * ((JAB / JA0) * ((tauB0 * tauAB) / (tauA0 * muB))) *
-           (secgeom2(muA / s2, mu0 / s1, muB, t) * iprim);
-}
+using kernel::secondary_factor;
 
 const ELayer& layer_of(const ELayerSet& set, int layer) {
     if (layer < 0 || layer >= set.nlayers()) fatal("Layer %d not in the sample \n", layer);
@@ -48,16 +39,11 @@ int enhanc(const IntensityContext& ctx, const char* sym, const char* line, const
         for (int i = 0; i < nelems(layer); ++i) {
             const int Zh = ad.elemtab.getelemnr(elemname(layer, i));
             if (Zh == ZA) continue;
-            for (int k = 0; k < kNumLines; ++k) {
-                if (k == 0 && Zh >= kFirstZWithoutKa) continue;  // ka
-                const char* name = linenames[static_cast<size_t>(k)];
-                const double lambdaL = characwl_z(Zh, k, ad);
-                const double lambda_edgeB = edgewl(Zh, shell_of(name), ad);
-                if (lambdaL < lambda_edgeA && lambda_edgeB > lambda0 && lambdaL != 0.0) {
-                    list.push_back(Enhancer{Zh, name});
-                    ++count;
-                }
-            }
+            enhancing_lines(ad, Zh, lambda_edgeA, [&](const EnhancingLine& l) {
+                if (!(l.lambda_edge > lambda0)) return;
+                list.push_back(Enhancer{Zh, linenames[static_cast<size_t>(l.lineidx)]});
+                ++count;
+            });
         }
     } catch (const std::bad_alloc&) {
         fatal("Cannot alloc mem for elem in enhanc \n");
@@ -213,21 +199,11 @@ void EnhancerSet::resolve_list() {
         for (int i = 0; i < nelems(layer); ++i) {
             const int Zh = ad.elemtab.getelemnr(elemname(layer, i));
             if (Zh == ZA) continue;
-            for (int k = 0; k < kNumLines; ++k) {
-                if (k == 0 && Zh >= kFirstZWithoutKa) continue;
-                const char* name = linenames[static_cast<size_t>(k)];
-                const double lambdaL = characwl_z(Zh, k, ad);
-                const int shell = shell_of(name);
-                const double lambda_edgeB = edgewl(Zh, shell, ad);
-                if (lambdaL < lambda_edgeA && lambdaL != 0.0) {
-                    Candidate c;
-                    c.Z = Zh;
-                    c.lineidx = k;
-                    c.hole = shell + 1;
-                    c.lambda_edge = lambda_edgeB;
-                    cands.push_back(c);
-                }
-            }
+            enhancing_lines(ad, Zh, lambda_edgeA, [&](const EnhancingLine& l) {
+                Candidate c;
+                static_cast<EnhancingLine&>(c) = l;
+                cands.push_back(c);
+            });
         }
     } catch (const std::bad_alloc&) {
         fatal("Cannot alloc mem for elem in enhanc \n");

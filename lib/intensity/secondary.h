@@ -21,10 +21,40 @@
 #include <vector>
 
 #include "intensity/context.h"
+#include "intensity/primary.h"
 #include "sample/layers.h"
+#include "tables/lines.h"
 #include "tables/mass_absorption.h"
 
 namespace xrf {
+
+// Elements below this atomic number list the unresolved ka line as an
+// enhancer; from it on only its components.
+inline constexpr int kFirstZWithoutKa = 13;
+
+// An enhancing line that passes enhanc's tests that do not depend on lambda0.
+struct EnhancingLine {
+    int Z = 0;                 // its element
+    int lineidx = 0;           // position in linenames
+    int hole = 0;              // of the line's shell
+    double lambda_edge = 0.0;  // edge wavelength of that shell: enhanc's test on lambda0
+};
+
+// The lines of element Zh that pass enhanc's tests that do not depend on
+// lambda0, for an analyte line whose shell has the edge wavelength
+// lambda_edgeA: in linenames order, ka only below Z 13, each line whose
+// wavelength is not 0 and shorter than lambda_edgeA. Calls add(line) for
+// each; the test lambda_edge > lambda0 is left to the caller.
+template <typename Add>
+void enhancing_lines(const AtomicData& ad, int Zh, double lambda_edgeA, Add add) {
+    for (int k = 0; k < kNumLines; ++k) {
+        if (k == 0 && Zh >= kFirstZWithoutKa) continue;
+        const double lambdaL = characwl_z(Zh, k, ad);
+        const int shell = shellindex(linetoshell(linenames[static_cast<size_t>(k)]));
+        const double lambda_edgeB = edgewl(Zh, shell, ad);
+        if (lambdaL < lambda_edgeA && lambdaL != 0.0) add(EnhancingLine{Zh, k, shell + 1, lambda_edgeB});
+    }
+}
 
 // One enhancing line: the element's atomic number and the line name (one of
 // linenames, static storage).
@@ -101,12 +131,8 @@ public:
     double evaluate(double lambda0, double iprim);
 
 private:
-    struct Candidate {
-        int Z = 0;        // enhancing element
-        int lineidx = 0;  // position in linenames
-        int hole = 0;     // of the line's shell
-        double lambda_edge = 0.0;  // of that shell: the lambda0 condition
-        bool ready = false;        // the constants below are set
+    struct Candidate : EnhancingLine {
+        bool ready = false;  // the constants below are set
         double CB = 0.0, EB = 0.0, JAB = 0.0, tauAB = 0.0, muB = 0.0, omegaB = 0.0, gB = 0.0;
     };
 

@@ -112,7 +112,12 @@ double scaled_ei_negative(double x) {
     return -std::exp(-y) * (kEulerGamma + std::log(y) + s);
 }
 
-// E1(d) + ln|d| for small |d|: -gamma - sum (-d)^k/(k k!), regular at d = 0.
+// Within this relative distance of c = b the two singular terms of the
+// closed form are summed as one regular term.
+constexpr double kNearDegenerate = 1e-3;
+
+}  // namespace
+
 double e1_regular(double d) {
     const double u = -d;
     double term = u;
@@ -123,12 +128,6 @@ double e1_regular(double d) {
     }
     return -kEulerGamma - s;
 }
-
-// Within this relative distance of c = b the two singular terms of the
-// closed form are summed as one regular term.
-constexpr double kNearDegenerate = 1e-3;
-
-}  // namespace
 
 double expint1(double x) { return expint1_sets(x, kMiddle, kUpper); }
 

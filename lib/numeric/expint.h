@@ -20,6 +20,10 @@ inline constexpr double kSecgeomThick = 40.0;
 double expint1(double x);
 double expint1_long(double x);
 
+// E1(d) + ln|d|, regular at d = 0: -gamma - sum (-d)^k/(k k!) to k = 16,
+// full Euler constant; to about 1e-16 for |d| <= 0.5.
+double e1_regular(double d);
+
 // E1(x) by its power series with terms k = 1..n, ten-decimal Euler constant,
 // no convergence test: -0.5772156649 - ln|x| - sum (-x)^k/(k k!).
 double e1series(double x, int n);

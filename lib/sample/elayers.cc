@@ -99,6 +99,70 @@ double comp2elem(const CLayerSet& in, ELayerSet& out, const ElemTab& tab) {
 
 void convcomp(const CLayerSet& in, ELayerSet& out, const ElemTab& tab) { convert(in, out, tab, false); }
 
+Comp2elemPlan::Comp2elemPlan(const CLayerSet& in, const ElemTab& tab) : tab_(tab) {
+    for (const CLayer& cl : in.layers) {
+        Layer layer;
+        for (const Comp& c : cl.comps) {
+            Compound comp{{}, 0.0};
+            for (const CEl& a : c.atoms) {
+                const int Z = formula_z(tab, c, a);
+                comp.atoms.push_back(Atom{Z, a.count, tab.elematw(Z)});
+                comp.M = comp.M + a.count * tab.elematw(Z);
+            }
+            if (!c.atoms.empty() && comp.M == 0.0) fatal("Compound %s has a formula of zero mass \n", c.name.c_str());
+            layer.push_back(std::move(comp));
+        }
+        layers_.push_back(std::move(layer));
+    }
+}
+
+namespace {
+
+// Whether the layer lists exactly the elements of w that are not 0, in
+// increasing Z.
+bool lists_elements(const ELayer& l, const std::array<double, kMaxConvZ + 1>& w) {
+    size_t n = 0;
+    for (int Z = 1; Z <= kMaxConvZ; ++Z) {
+        if (w[static_cast<size_t>(Z)] == 0.0) continue;
+        if (n >= l.reeks.size() || l.reeks[n].Z != Z) return false;
+        ++n;
+    }
+    return n == l.reeks.size();
+}
+
+}  // namespace
+
+double Comp2elemPlan::convert(const CLayerSet& in, ELayerSet& out) const {
+    if (in.layers.size() != layers_.size()) fatal("Sample of %d layers for a conversion of %zu \n", in.nlayers(), layers_.size());
+    const bool in_place = out.setlagen.size() == layers_.size();
+    if (!in_place) out.setlagen.assign(layers_.size(), ELayer{});
+    double sum = 0.0;
+    for (size_t i = 0; i < layers_.size(); ++i) {
+        const CLayer& cl = in.layers[i];
+        const Layer& plan = layers_[i];
+        if (cl.comps.size() != plan.size()) fatal("Layer %zu of %d compounds for a conversion of %zu \n", i, cl.ncomp(), plan.size());
+        std::array<double, kMaxConvZ + 1> w{};
+        sum = 0.0;
+        for (size_t j = 0; j < plan.size(); ++j) {
+            double f = cl.comps[j].wfract;
+            if (f == 0.0) f = kZeroFraction;
+            sum = sum + f;
+            const double M = plan[j].M;
+            for (const Atom& a : plan[j].atoms)
+                w[static_cast<size_t>(a.Z)] = w[static_cast<size_t>(a.Z)] + a.count * f * a.atw / M;
+        }
+        ELayer& el = out.setlagen[i];
+        el.massthickness = cl.massthickness;
+        if (!lists_elements(el, w)) {
+            el.reeks.clear();
+            for (int Z = 1; Z <= kMaxConvZ; ++Z)
+                if (w[static_cast<size_t>(Z)] != 0.0) el.reeks.push_back(El{tab_.elemsym(Z), 0.0, Z});
+        }
+        for (El& e : el.reeks) e.fractie = w[static_cast<size_t>(e.Z)];
+    }
+    return sum;
+}
+
 void freeelayers(ELayerSet& s) { s.setlagen = {}; }
 
 void copyelayers(const ELayerSet& src, ELayerSet& dst) { dst = src; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/profile.h"
 #include "sample/layers.h"
@@ -24,6 +25,34 @@ double comp2elem(const CLayerSet& in, ELayerSet& out, const ElemTab& tab);
 // convcomp takes the fractions as they are, so the elements of a compound of
 // fraction 0 are absent unless another compound holds them.
 void convcomp(const CLayerSet& in, ELayerSet& out, const ElemTab& tab);
+
+// comp2elem for the compound structure of one sample, resolved once: the
+// formula lookups and molar masses are made at construction, with
+// comp2elem's faults, so that a conversion after a change of fractions or
+// thicknesses (setpars) does only the arithmetic and writes into out's
+// layers in place. Values and the returned sum are comp2elem's, operation for
+// operation. out is rebuilt, as comp2elem builds it, when its layers do not
+// list the elements of the conversion (at the first call, for example).
+// in must have the layers, compounds and formulas the plan was made for.
+class Comp2elemPlan {
+public:
+    Comp2elemPlan(const CLayerSet& in, const ElemTab& tab);
+    double convert(const CLayerSet& in, ELayerSet& out) const;
+
+private:
+    struct Atom {
+        int Z;
+        int count;
+        double atw;
+    };
+    struct Compound {
+        std::vector<Atom> atoms;
+        double M;  // molar mass of one formula unit
+    };
+    using Layer = std::vector<Compound>;
+    std::vector<Layer> layers_;
+    const ElemTab& tab_;
+};
 
 // Releases every layer; the set is empty afterwards.
 void freeelayers(ELayerSet& s);

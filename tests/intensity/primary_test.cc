@@ -109,21 +109,22 @@ TEST_F(Primary, TheEdgeWavelengthStillExcites) {
     EXPECT_EQ(pilabda(ctx, "Fe", "ka1", 5.0, pure), 0.0);
 }
 
-// Between the K edge and the line's own wavelength only intlayer excites, with
-// the full K jump factor; its own test admits lambda0 up to lambda_i.
-TEST_F(Primary, KLineBetweenEdgeAndOwnWavelength) {
+// Between the K edge and the line's own wavelength no program excites a K
+// line, intlayer included; the edge itself excites with the full K jump
+// factor in every program.
+TEST_F(Primary, KLineOnlyFromItsEdgeUp) {
     const ELayer pure = make_layer(100.0, {{Fe, 1.0}});
     const double lambda_i = test::fx_kwave(Fe, 1);
     const double edge = fx_edge_wl(Fe, 0);
-    for (double lambda0 : {std::nextafter(edge, kInf), 0.5 * (edge + lambda_i), lambda_i}) {
-        EXPECT_EQ(pilabda(ctx, "Fe", "ka1", lambda0, pure), 0.0) << lambda0;
-        const double E0 = 12.396 / lambda0;
+    for (const IntensityContext* c : {&ctx, &intlayer}) {
+        for (double lambda0 : {std::nextafter(edge, kInf), 0.5 * (edge + lambda_i), lambda_i})
+            EXPECT_EQ(pilabda(*c, "Fe", "ka1", lambda0, pure), 0.0) << c->profile.name << " " << lambda0;
+        const double E0 = 12.396 / edge;
         const double expected = sherman(settings, 1.0, fx_jump(test::fx_rk(Fe)), test::fx_omega(Fe, 0),
                                         test::fx_rate(Fe, 1), fx_mu(Fe, E0), fx_mu(Fe, E0),
                                         fx_mu(Fe, 12.396 / lambda_i), 100.0);
-        EXPECT_LT(test::rel_diff(pilabda(intlayer, "Fe", "ka1", lambda0, pure), expected), 1e-5) << lambda0;
+        EXPECT_LT(test::rel_diff(pilabda(*c, "Fe", "ka1", edge, pure), expected), 1e-5) << c->profile.name;
     }
-    EXPECT_EQ(pilabda(intlayer, "Fe", "ka1", std::nextafter(lambda_i, kInf), pure), 0.0);
 }
 
 // ma1 belongs to M5: excited between the M4 and M5 edge wavelengths with jM5.
@@ -168,13 +169,14 @@ TEST_F(Primary, CalslopeTracesEveryCall) {
 }
 
 // The fixture has no kb2 below Z 30: fatal where it would be excited, 0 where
-// no wavelength reaches its edge; intlayer's own-line test never excites it.
+// no wavelength reaches its edge, in intlayer as in the others.
 TEST_F(Primary, LineTheElementDoesNotHave) {
     const ELayer pure = make_layer(100.0, {{Fe, 1.0}});
     ASSERT_EQ(test::fx_kwave(Fe, 5), 0.0);
     EXPECT_EQ(test::fatal_text([&] { pilabda(ctx, "Fe", "kb2", 1.0, pure); }), "Element Fe has no line kb2 \n");
     EXPECT_EQ(pilabda(ctx, "Fe", "kb2", 5.0, pure), 0.0);
-    EXPECT_EQ(pilabda(intlayer, "Fe", "kb2", 1.0, pure), 0.0);
+    EXPECT_EQ(test::fatal_text([&] { pilabda(intlayer, "Fe", "kb2", 1.0, pure); }), "Element Fe has no line kb2 \n");
+    EXPECT_EQ(pilabda(intlayer, "Fe", "kb2", 5.0, pure), 0.0);
 }
 
 TEST_F(Primary, LookupFailuresKeepTheirMessages) {

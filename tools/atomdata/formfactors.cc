@@ -9,8 +9,9 @@
 // The suite interpolates linearly, first in angle and then in energy, and
 // needs a block above every energy it asks for: the blocks run from 0.1 to
 // 200 keV, log-spaced above 1 keV (steps of 14 %), which keeps the
-// interpolated F within about 0.3 % on average and 5 % at worst (high
-// energy, where F is small) of FF_Rayl, in about 3.6 MB for the 99 files.
+// interpolated F of C to Cf below 60 keV within about 0.2 % on average and
+// 5 % at worst of FF_Rayl (up to 16 % for the lightest elements at the top
+// energies, where F is small), in about 3.6 MB for the 99 files.
 #include <cmath>
 #include <filesystem>
 #include <numbers>

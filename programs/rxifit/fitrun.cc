@@ -1,0 +1,124 @@
+#include "programs/rxifit/fitrun.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/error.h"
+#include "sample/compounds.h"
+#include "sample/elayers.h"
+#include "tables/files.h"
+#include "tables/loader.h"
+
+namespace xrf {
+
+namespace {
+
+std::string sample_path() { return std::string(kDataDir) + kSampleName; }
+
+const char* line_sym(const FitRun& run, int i) {
+    return run.ad->elemtab.elemsym(run.inputs.lines[static_cast<size_t>(i)].Z);
+}
+
+const char* line_name(const FitRun& run, int i) { return run.inputs.lines[static_cast<size_t>(i)].line.c_str(); }
+
+}  // namespace
+
+void read_start_spectrum(FitRun& run) { run.nspec = static_cast<int>(readspectrum().size()); }
+
+void load_tables(FitRun& run) {
+    run.ad = std::make_unique<AtomicData>();
+    readtables(*run.ad, run.profile);
+}
+
+void read_settings(FitRun& run) { run.inputs = readsettings(run.profile, run.ad->elemtab); }
+
+void read_formfactors(FitRun& run) { readscatter(run.formfactors, run.profile); }
+
+void alloc_line_arrays(FitRun& run) {
+    const size_t n = static_cast<size_t>(run.nlines());
+    run.rxi.assign(n, 0.0);
+    run.rxi_calc.assign(n, 0.0);
+    run.ipure.assign(n, 0.0);
+    run.isample.assign(n, 0.0);
+}
+
+void read_measured(FitRun& run) {
+    const File f = openfile(kLinesPath);
+    run.rxi = readrximeas(f.get(), run.nlines(), run.profile);
+}
+
+void read_line_spectra(FitRun& run) {
+    run.spectra.clear();
+    for (int i = 0; i < run.nlines(); ++i) run.spectra.push_back(readspectrum());
+}
+
+void read_sample(FitRun& run) {
+    const std::string path = sample_path();
+    const File f = openfile(path);
+    run.nfree = readsample(f.get(), run.csample, run.profile, path);
+}
+
+void convert_sample(FitRun& run) { comp2elem(run.csample, run.esample, run.ad->elemtab); }
+
+void fill_mutab(FitRun& run) {
+    run.mutab = std::make_unique<MuLineTable>(run.profile.line_capacity, run.nspec);
+    run.mutab->fillmutab(run.esample, run.nlines(), run.spectra, run.ad->emutab);
+}
+
+void start_fit_run(FitRun& run, bool with_formfactors) {
+    read_start_spectrum(run);
+    load_tables(run);
+    read_settings(run);
+    if (with_formfactors) read_formfactors(run);
+    alloc_line_arrays(run);
+    read_measured(run);
+    read_line_spectra(run);
+    read_sample(run);
+    convert_sample(run);
+    fill_mutab(run);
+}
+
+void pure_intensities(FitRun& run) {
+    const IntensityContext ctx = run.context();
+    for (int i = 0; i < run.nlines(); ++i) {
+        Spectrum& spectrum = run.spectra[static_cast<size_t>(i)];
+        spectrum = readspectrum();
+        const ELayer pure = newpurelayer(line_sym(run, i), run.ad->elemtab);
+        const LineTables tabs = run.line_tables();
+        double sum = 0.0;
+        for (size_t c = 0; c < spectrum.size(); ++c)
+            sum = sum + primint(ctx, tabs, i, static_cast<int>(c), pure) * spectrum[c].intensity;
+        run.ipure[static_cast<size_t>(i)] = sum;
+    }
+}
+
+void require_free_parameters(const FitRun& run) {
+    if (run.nfree == 0) fatal("Sample %s has no free parameter: nothing to fit \n", sample_path().c_str());
+}
+
+void require_fit_quotients(const FitRun& run) {
+    if (run.nlines() == 0) fatal("No lines to fit in %s \n", kLinesPath);
+    for (int i = 0; i < run.nlines(); ++i) {
+        const char* sym = line_sym(run, i);
+        const char* name = line_name(run, i);
+        const double r = run.rxi[static_cast<size_t>(i)];
+        if (r == 0.0) fatal("Measured relative intensity of %s %s is 0: the fit cannot divide by it \n", sym, name);
+        if (!std::isfinite(r)) fatal("Measured relative intensity of %s %s is not a finite number \n", sym, name);
+        if (run.esample.nlayers() > 0) findelem(getelayer(run.esample, 0), sym, run.profile.missing_element);
+        const double p = run.ipure[static_cast<size_t>(i)];
+        if (p == 0.0) fatal("Pure-element intensity of %s %s is 0: no spectrum point excites the line \n", sym, name);
+        if (!std::isfinite(p)) fatal("Pure-element intensity of %s %s is not a finite number \n", sym, name);
+    }
+}
+
+void print_fit_report(const FitRun& run, const Simplex& s) {
+    std::printf("\n");
+    for (int i = 0; i < run.nlines(); ++i)
+        std::printf("Line  %s %s RXI found %g RXI meas %g\n", line_sym(run, i), line_name(run, i),
+                    run.rxi_calc[static_cast<size_t>(i)], run.rxi[static_cast<size_t>(i)]);
+    std::printf("\n");
+    fprintlayers(stdout, run.csample);
+    std::printf("Ssq is %g\n", s.centroid.val);
+}
+
+}  // namespace xrf
