@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/finite.h"
 #include "sample/compounds.h"
 #include "sample/elayers.h"
 #include "tables/files.h"
@@ -111,7 +112,25 @@ void require_fit_quotients(const FitRun& run) {
     }
 }
 
+namespace {
+
+// Every number of the report passes finite_result before any is printed.
+void require_finite_report(const FitRun& run, const Simplex& s) {
+    for (int i = 0; i < run.nlines(); ++i)
+        finite_result(run.rxi_calc[static_cast<size_t>(i)], "Computed relative intensity of %s %s", line_sym(run, i),
+                      line_name(run, i));
+    for (int l = 0; l < run.csample.nlayers(); ++l) {
+        const CLayer& layer = run.csample.layers[static_cast<size_t>(l)];
+        finite_result(layer.massthickness, "Mass thickness of layer %d", l);
+        for (const Comp& c : layer.comps) finite_result(c.wfract, "Fraction of compound %s", c.name.c_str());
+    }
+    finite_result(s.centroid.val, "Sum of squares");
+}
+
+}  // namespace
+
 void print_fit_report(const FitRun& run, const Simplex& s) {
+    require_finite_report(run, s);
     std::printf("\n");
     for (int i = 0; i < run.nlines(); ++i)
         std::printf("Line  %s %s RXI found %g RXI meas %g\n", line_sym(run, i), line_name(run, i),

@@ -14,10 +14,11 @@
 // example directory, the example files it reads (".stdin" for its console
 // answers) and the number of runs. Its result files need no listing: every
 // file a run leaves in the working directory that is not an input of the
-// example is checked. The runs of a row are cut into test cases of
-// kRunsPerCase runs each, so that ctest spreads them over its jobs; under
-// the sanitizers a run takes a few tenths of a second, so keep the total
-// near a thousand runs to keep the whole test within a minute or two.
+// example is checked, but for the logs the row names. The runs of a row are cut into test cases of
+// kRunsPerCase runs each, so that ctest spreads them over its jobs. Under
+// the sanitizers a run takes a few tenths of a second of processor time
+// (a fit about a second): keep the sum over the rows near four minutes of
+// processor time, a minute or two on three jobs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,24 +49,36 @@ struct Subject {
     std::vector<std::string> inputs;  // mutated; ".stdin" stands for the console answers
     std::string answers;              // standard input of every run, before mutation
     int runs;
+    int spectrum_stride = 1;  // > 1: only every stride-th point of spectrum.dat (a quicker fit)
+    // Logs among the files a run writes: diagnostics, not results, left
+    // unchecked (the quadratic fit logs the square root of a variance
+    // estimate as it comes, NaN when the estimate is negative).
+    std::vector<std::string> logs = {};
 };
 
 const std::vector<Subject>& subjects() {
     static const std::vector<Subject> kSubjects = {
         {"intsplit", "programs/intensity/intsplit", "steel",
          {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/simsampl.dat", "data/complist.dat"}, "",
-         200},
+         150},
         // The two calibration programs share all but their variant: fewer runs each.
         {"calslope", "programs/calib/calslope", "calib",
          {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/concset.dat", "data/intset.dat",
           "data/complist.dat"},
-         "", 150},
+         "", 100},
         {"caltrace", "programs/calib/caltrace", "calib",
          {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/concset.dat", "data/intset.dat",
           "data/complist.dat"},
-         "", 100},
+         "", 60},
         {"massabs", "programs/massabs/massabs", "steel", {".stdin", "data/brass.dat", "data/complist.dat"},
-         "brass.dat\nC\nCu\nka\n", 200},
+         "brass.dat\nC\nCu\nka\n", 150},
+        {"intlayer", "programs/intensity/intlayer", "intlayer",
+         {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/simsampl.dat", "data/complist.dat"}, "",
+         100},
+        // A fit takes seconds under the sanitizers: a quarter of the spectrum.
+        {"rxifit", "programs/rxifit/rxifit", "rxifit",
+         {"spectrum.dat", "data/pwsettings.dat", "data/lines.dat", "data/sample.dat", "data/complist.dat"}, "", 60, 4,
+         {"data/converge.dat"}},
     };
     return kSubjects;
 }
@@ -209,6 +223,21 @@ std::string results_part(const std::string& out, int status) {
     return nl == std::string::npos ? std::string() : s.substr(0, nl + 1);
 }
 
+// Every stride-th point of a spectrum file (count, then energy and intensity
+// pairs).
+std::string thinned_spectrum(const std::string& text, int stride) {
+    std::istringstream in(text);
+    int n = 0;
+    in >> n;
+    std::vector<std::string> kept;
+    std::string e, i;
+    for (int k = 0; k < n && in >> e >> i; ++k)
+        if (k % stride == 0) kept.push_back(e + " " + i + "\n");
+    std::string out = cformat("%zu\n", kept.size());
+    for (const std::string& p : kept) out += p;
+    return out;
+}
+
 // The example's files, relative to its directory.
 std::map<std::string, std::string> example_files(const fs::path& dir) {
     std::map<std::string, std::string> files;
@@ -222,7 +251,8 @@ class Mutation : public ::testing::TestWithParam<size_t> {};
 TEST_P(Mutation, EndsCleanlyWithoutNonFiniteResults) {
     const Case& cs = cases()[GetParam()];
     const Subject& sub = subjects()[cs.subject];
-    const auto example = example_files(fs::path(XRF_SOURCE_DIR) / "examples" / sub.example);
+    auto example = example_files(fs::path(XRF_SOURCE_DIR) / "examples" / sub.example);
+    if (sub.spectrum_stride > 1) example["spectrum.dat"] = thinned_spectrum(example["spectrum.dat"], sub.spectrum_stride);
     // Each case its own fixed start, so that a case runs the same mutations
     // whichever cases run beside it.
     Choices choose(kFixedStart + static_cast<std::uint32_t>(1000 * cs.subject + static_cast<size_t>(cs.first)));
@@ -253,6 +283,7 @@ TEST_P(Mutation, EndsCleanlyWithoutNonFiniteResults) {
         for (const auto& e : fs::recursive_directory_iterator(dir)) {
             const std::string rel = fs::relative(e.path(), dir).string();
             if (e.is_symlink() || !e.is_regular_file() || example.count(rel)) continue;
+            if (std::find(sub.logs.begin(), sub.logs.end(), rel) != sub.logs.end()) continue;
             if (holds_nonfinite(test::read_file(e.path()))) bad += "NaN or infinity in " + rel + "; ";
         }
         if (!bad.empty()) {
