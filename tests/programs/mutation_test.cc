@@ -14,22 +14,23 @@
 // example directory, the example files it reads (".stdin" for its console
 // answers) and the number of runs. Its result files need no listing: every
 // file a run leaves in the working directory that is not an input of the
-// example is checked, but for the logs the row names. The runs of a row are cut into test cases of
-// kRunsPerCase runs each, so that ctest spreads them over its jobs. Under
-// the sanitizers a run takes a few tenths of a second of processor time
-// (a fit about a second): keep the sum over the rows near four minutes of
-// processor time, a minute or two on three jobs.
+// example is checked, but for the logs the row names. The runs of a row are
+// cut into test cases of per_case runs, so that ctest spreads them over its
+// jobs. Under the sanitizers a run takes about 0.4 s of processor time (a
+// fit about 3 s): keep the sum over the rows near three minutes of
+// processor time, about a minute on three jobs. The other builds run each
+// case three times over (mutation_scale below).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ struct Subject {
     std::vector<std::string> inputs;  // mutated; ".stdin" stands for the console answers
     std::string answers;              // standard input of every run, before mutation
     int runs;
-    int spectrum_stride = 1;  // > 1: only every stride-th point of spectrum.dat (a quicker fit)
+    int per_case = 40;  // runs per test case (fewer for a slow program, so that its cases spread)
     // Logs among the files a run writes: diagnostics, not results, left
     // unchecked (the quadratic fit logs the square root of a variance
     // estimate as it comes, NaN when the estimate is negative).
@@ -60,30 +61,42 @@ const std::vector<Subject>& subjects() {
     static const std::vector<Subject> kSubjects = {
         {"intsplit", "programs/intensity/intsplit", "steel",
          {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/simsampl.dat", "data/complist.dat"}, "",
-         150},
+         100},
         // The two calibration programs share all but their variant: fewer runs each.
         {"calslope", "programs/calib/calslope", "calib",
          {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/concset.dat", "data/intset.dat",
           "data/complist.dat"},
-         "", 100},
+         "", 70},
         {"caltrace", "programs/calib/caltrace", "calib",
          {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/concset.dat", "data/intset.dat",
           "data/complist.dat"},
-         "", 60},
+         "", 40},
         {"massabs", "programs/massabs/massabs", "steel", {".stdin", "data/brass.dat", "data/complist.dat"},
-         "brass.dat\nC\nCu\nka\n", 150},
+         "brass.dat\nC\nCu\nka\n", 100},
         {"intlayer", "programs/intensity/intlayer", "intlayer",
          {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/simsampl.dat", "data/complist.dat"}, "",
-         100},
-        // A fit takes seconds under the sanitizers: a quarter of the spectrum.
+         70},
+        // A fit takes seconds under the sanitizers: few runs, in small cases.
         {"rxifit", "programs/rxifit/rxifit", "rxifit",
-         {"spectrum.dat", "data/pwsettings.dat", "data/lines.dat", "data/sample.dat", "data/complist.dat"}, "", 60, 4,
+         {"spectrum.dat", "data/pwsettings.dat", "data/lines.dat", "data/sample.dat", "data/complist.dat"}, "", 16, 8,
          {"data/converge.dat"}},
     };
     return kSubjects;
 }
 
-constexpr int kRunsPerCase = 50;
+// Each case runs scale times its count of mutations: 1 under the
+// sanitizers, where runs are slow, 3 in the other builds;
+// XRF_MUTATION_SCALE=k (a whole number) sets it, for a thorough search by
+// hand. The cases and their names stay the same.
+int mutation_scale() {
+#if defined(__SANITIZE_ADDRESS__)
+    int k = 1;
+#else
+    int k = 3;
+#endif
+    if (const char* v = std::getenv("XRF_MUTATION_SCALE")) k = std::atoi(v);
+    return k > 0 ? k : 1;
+}
 
 // One test case: runs [first, first + count) of a subject.
 struct Case {
@@ -96,8 +109,8 @@ const std::vector<Case>& cases() {
     static const std::vector<Case> kCases = [] {
         std::vector<Case> v;
         for (size_t s = 0; s < subjects().size(); ++s)
-            for (int first = 0; first < subjects()[s].runs; first += kRunsPerCase)
-                v.push_back({s, first, std::min(kRunsPerCase, subjects()[s].runs - first)});
+            for (int first = 0; first < subjects()[s].runs; first += subjects()[s].per_case)
+                v.push_back({s, first, std::min(subjects()[s].per_case, subjects()[s].runs - first)});
         return v;
     }();
     return kCases;
@@ -223,21 +236,6 @@ std::string results_part(const std::string& out, int status) {
     return nl == std::string::npos ? std::string() : s.substr(0, nl + 1);
 }
 
-// Every stride-th point of a spectrum file (count, then energy and intensity
-// pairs).
-std::string thinned_spectrum(const std::string& text, int stride) {
-    std::istringstream in(text);
-    int n = 0;
-    in >> n;
-    std::vector<std::string> kept;
-    std::string e, i;
-    for (int k = 0; k < n && in >> e >> i; ++k)
-        if (k % stride == 0) kept.push_back(e + " " + i + "\n");
-    std::string out = cformat("%zu\n", kept.size());
-    for (const std::string& p : kept) out += p;
-    return out;
-}
-
 // The example's files, relative to its directory.
 std::map<std::string, std::string> example_files(const fs::path& dir) {
     std::map<std::string, std::string> files;
@@ -251,14 +249,14 @@ class Mutation : public ::testing::TestWithParam<size_t> {};
 TEST_P(Mutation, EndsCleanlyWithoutNonFiniteResults) {
     const Case& cs = cases()[GetParam()];
     const Subject& sub = subjects()[cs.subject];
-    auto example = example_files(fs::path(XRF_SOURCE_DIR) / "examples" / sub.example);
-    if (sub.spectrum_stride > 1) example["spectrum.dat"] = thinned_spectrum(example["spectrum.dat"], sub.spectrum_stride);
+    const auto example = example_files(fs::path(XRF_SOURCE_DIR) / "examples" / sub.example);
     // Each case its own fixed start, so that a case runs the same mutations
     // whichever cases run beside it.
     Choices choose(kFixedStart + static_cast<std::uint32_t>(1000 * cs.subject + static_cast<size_t>(cs.first)));
     test::TempDir scratch;
     int failures = 0;
-    for (int run = cs.first; run < cs.first + cs.count && failures < 5; ++run) {
+    const int scale = mutation_scale();
+    for (int run = cs.first * scale; run < (cs.first + cs.count) * scale && failures < 5; ++run) {
         std::map<std::string, std::string> files = example;
         files[".stdin"] = sub.answers;
         std::string done;
@@ -298,7 +296,7 @@ TEST_P(Mutation, EndsCleanlyWithoutNonFiniteResults) {
 INSTANTIATE_TEST_SUITE_P(Programs, Mutation, ::testing::Range<size_t>(0, cases().size()),
                          [](const ::testing::TestParamInfo<size_t>& p) {
                              const Case& c = cases()[p.param];
-                             return cformat("%s_%d", subjects()[c.subject].name, c.first / kRunsPerCase);
+                             return cformat("%s_%d", subjects()[c.subject].name, c.first / subjects()[c.subject].per_case);
                          });
 
 }  // namespace
