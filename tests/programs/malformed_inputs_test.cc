@@ -47,6 +47,8 @@ std::string replace_first(std::string text, const std::string& from, const std::
 // then the row's file in place of its own.
 void make_workdir(const fs::path& dir, const Files& inputs, const Row& row) {
     test::FixtureTables().write(dir);
+    // The form-factor tables of the fit family, as generated.
+    fs::create_directory_symlink(fs::path(XRF_ATOMDATA_DIR) / "scattercoefs", dir / "scattercoefs");
     for (const auto& [name, text] : inputs) test::write_file(dir / name, text);
     const fs::path p = dir / row.file;
     fs::remove(p);
@@ -275,6 +277,28 @@ TEST(MalformedInputs, StandardsAndMeasuredIntensities) {
         {"periotbl.dat", Kind::DevZero, ignore, "periotbl.dat is not a regular file \n"},
     };
     expect_rows(kCalslope, inputs, rows, false);
+}
+
+// --- the fit family's line list with the measured column ---------------------
+
+TEST(MalformedInputs, FitFamilyLinesAndSample) {
+    const Files inputs = {{"spectrum.dat", "3\n9.5 3.5\n12.396 2.5\n20.0 1.5\n"},
+                          {"data/pwsettings.dat", kSettings},
+                          {"data/complist.dat", kComplist},
+                          {"data/sample.dat", "1\n2 0.05 0\nFe 0.7 0\nNi 0.3 0\n"},
+                          {"data/lines.dat", "Fe ka1 1.0 0.5\nNi kb1 1.0 0.2\n"}};
+    const std::string ignore;
+    const std::vector<Row> rows = {
+        // (A token 4 that starts with a letter names a second element.)
+        {"data/lines.dat", Kind::Text, "Fe ka1 1.0 0.5\nNi kb1 1.0 -nan\n",
+         "Measured value -nan in line 2 of ./data/lines.dat is not a finite number \n"},
+        {"data/lines.dat", Kind::Text, "Fe ka1 1.0 Ni 2.0 1e999\n",
+         "Measured value 1e999 in line 1 of ./data/lines.dat is not a finite number \n"},
+        {"data/sample.dat", Kind::Text, "1\n2 0.05 0\nFe inf 0\nNi 0.3 0\n",
+         "Sample file ./data/sample.dat: weight fraction inf is not a number from 0 to 1 \n"},
+        {"data/sample.dat", Kind::DevZero, ignore, "./data/sample.dat is not a regular file \n"},
+    };
+    expect_rows("programs/rxifit/rxifit", inputs, rows, true);
 }
 
 // --- the console dialogue of massabs ----------------------------------------
