@@ -2,13 +2,17 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|massabs|calib|intlayer] [build-dir]
+#   examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|rxifit] [build-dir]
 #     steel    intsplit on examples/steel (the default)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
 #              sample at the Cu ka line
 #     calib    calslope and caltrace on examples/calib (their per-point trace
 #              is long: only its last lines are shown)
 #     intlayer intlayer on examples/intlayer, zinc-coated steel
+#     alphaconc  alphaconc on examples/alphaconc
+#     alphathick alphathick on examples/alphathick
+#     rxifit   rxifit on examples/rxifit, then the last quadratic-fit summary
+#              of its log data/converge.dat
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 job="${1:-steel}"
@@ -65,8 +69,22 @@ case "$job" in
     echo "== uitvoer =="
     cat uitvoer
     ;;
+  alphaconc|alphathick)
+    link_tables "$root/examples/$job"
+    cd "$root/examples/$job"
+    echo "== $job in examples/$job =="
+    "$build/programs/alpha/$job"
+    ;;
+  rxifit)
+    link_tables "$root/examples/rxifit"
+    cd "$root/examples/rxifit"
+    echo "== rxifit in examples/rxifit =="
+    "$build/programs/rxifit/rxifit"
+    echo "== data/converge.dat (the last quadratic fit) =="
+    grep -A 16 'summary of results of quadratic fit' data/converge.dat | tail -n 16
+    ;;
   *)
-    echo "usage: examples/run.sh [steel|massabs|calib|intlayer] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|rxifit] [build-dir]" >&2
     exit 2
     ;;
 esac

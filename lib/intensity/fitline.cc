@@ -151,7 +151,7 @@ double FitLineTerms::secondary(int c, double muA, double mu0, double P, double t
         const CandidatePoint& cp = cpts_[static_cast<size_t>(c) * cands_.size() + j];
         if (!cp.active) continue;
         const Candidate& cand = cands_[j];
-        const double CB = layer.reeks[static_cast<size_t>(cand.index)].fractie;
+        const double CB = elemfrac(layer, cand.index);
         sum = sum + kernel::secondary_factor(ctx_.secgeom2, gm_.s1, gm_.s2, CB, cp.JB, cand.omegaB, cand.gB,
                                              cand.JAB, p.JA0, cp.tauB0, p.tau, cand.tauAB, muA, mu0, muB_[j], t,
                                              P);
@@ -164,7 +164,7 @@ double FitLineTerms::sum(const ELayerSet& set) {
     const ELayer& layer = getelayer(set, 0);
     if (!resolved_ || !same_elements(layer)) resolve(layer);
     const double t = ethickness(layer);
-    const double Ci = layer.reeks[static_cast<size_t>(index_)].fractie;
+    const double Ci = elemfrac(layer, index_);
     const double mui = mui_done_ ? layer_sum(mu_i_, 0, layer) : 0.0;
     for (size_t j = 0; j < cands_.size(); ++j)
         if (cands_[j].ready) muB_[j] = layer_sum(mu_b_, j * nel_, layer);

@@ -17,6 +17,10 @@
 // The results are those of primint and enhsum at the same calls, operation
 // for operation; the faults of their lookups are raised at the first call.
 //
+// The fit family's profile makes an analyte that the layer lacks fatal (at
+// the first call); with a profile that goes on instead, its fraction counts
+// as 0 and the message of findelem prints once, at the first call.
+//
 // The layer's elements (their atomic numbers, in order) are part of what is
 // resolved: a call on a layer with other elements resolves anew. Otherwise a
 // call allocates nothing. The context and the tables must outlive the

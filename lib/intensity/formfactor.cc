@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "core/error.h"
@@ -65,14 +69,35 @@ double header_energy(const std::string& line, int k, const std::string& name) {
     return E;
 }
 
+// One "%lf" conversion at at: white space skipped, the longest number
+// taken. from_chars reads the plain decimal forms the files hold; whatever it
+// does not read to a white space or the end (a sign, a hexadecimal form, a
+// number running into other text) goes to strtod, which defines the result.
+// Returns the end of the conversion, at itself when nothing converts.
+const char* scan_number(const char* at, const char* end, double& x) {
+    while (at < end && std::isspace(static_cast<unsigned char>(*at))) ++at;
+    double d = 0.0;
+    const auto [stop, ec] = std::from_chars(at, end, d);
+    if (ec == std::errc() && (stop == end || std::isspace(static_cast<unsigned char>(*stop)))) {
+        x = d;
+        return stop;
+    }
+    char* e = nullptr;
+    d = std::strtod(at, &e);
+    if (e == at) return at;
+    x = d;
+    return e;
+}
+
 // "%lf %lf %lf %lf": the fields convert left to right until one fails; the
 // fields not converted keep their values.
 void scan_row(const std::string& line, double (&v)[4]) {
-    std::string_view rest(line);
+    const char* at = line.c_str();
+    const char* end = at + line.size();
     for (double& x : v) {
-        size_t used = 0;
-        if (!scan_double(rest, x, &used)) return;
-        rest.remove_prefix(used);
+        const char* next = scan_number(at, end, x);
+        if (next == at) return;
+        at = next;
     }
 }
 
@@ -114,6 +139,7 @@ void FormFactors::read_file(int Z, std::FILE* f, const std::string& name, int li
         if (!header) break;
         if (k > kFormFactorBlocks) fatal("More than %d blocks in %s\n", kFormFactorBlocks, name.c_str());
         Block block;
+        block.ff.reserve(std::max<size_t>(el.theta.size(), 1));  // the blocks of a file are alike
         block.energy = header_energy(line, k, name);
         if (k > 1 && !(block.energy > el.blocks.back().energy))
             fatal("Energy of block %d of %s is not above the one before\n", k, name.c_str());

@@ -62,7 +62,9 @@ void read_sample(FitRun& run) {
 void convert_sample(FitRun& run) { comp2elem(run.csample, run.esample, run.ad->elemtab); }
 
 void fill_mutab(FitRun& run) {
-    run.mutab = std::make_unique<MuLineTable>(run.profile.line_capacity, run.nspec);
+    // Room for the lines read (the line list is bounded by the profile's
+    // capacity when it is read): the cells are lines x 103 x points.
+    run.mutab = std::make_unique<MuLineTable>(run.nlines(), run.nspec);
     run.mutab->fillmutab(run.esample, run.nlines(), run.spectra, run.ad->emutab);
 }
 
@@ -79,17 +81,20 @@ void start_fit_run(FitRun& run, bool with_formfactors) {
     fill_mutab(run);
 }
 
+double pure_intensity(const IntensityContext& ctx, const LineTables& tabs, int line) {
+    const ELayer pure = newpurelayer(ctx.ad.elemtab.elemsym(tabs.lines[static_cast<size_t>(line)].Z), ctx.ad.elemtab);
+    const Spectrum& spectrum = tabs.spectra[static_cast<size_t>(line)];
+    double sum = 0.0;
+    for (size_t c = 0; c < spectrum.size(); ++c)
+        sum = sum + primint(ctx, tabs, line, static_cast<int>(c), pure) * spectrum[c].intensity;
+    return sum;
+}
+
 void pure_intensities(FitRun& run) {
     const IntensityContext ctx = run.context();
     for (int i = 0; i < run.nlines(); ++i) {
-        Spectrum& spectrum = run.spectra[static_cast<size_t>(i)];
-        spectrum = readspectrum();
-        const ELayer pure = newpurelayer(line_sym(run, i), run.ad->elemtab);
-        const LineTables tabs = run.line_tables();
-        double sum = 0.0;
-        for (size_t c = 0; c < spectrum.size(); ++c)
-            sum = sum + primint(ctx, tabs, i, static_cast<int>(c), pure) * spectrum[c].intensity;
-        run.ipure[static_cast<size_t>(i)] = sum;
+        run.spectra[static_cast<size_t>(i)] = readspectrum();
+        run.ipure[static_cast<size_t>(i)] = pure_intensity(ctx, run.line_tables(), i);
     }
 }
 
@@ -97,14 +102,22 @@ void require_free_parameters(const FitRun& run) {
     if (run.nfree == 0) fatal("Sample %s has no free parameter: nothing to fit \n", sample_path().c_str());
 }
 
-void require_fit_quotients(const FitRun& run) {
-    if (run.nlines() == 0) fatal("No lines to fit in %s \n", kLinesPath);
+void require_measured(const FitRun& run, const char* user) {
     for (int i = 0; i < run.nlines(); ++i) {
         const char* sym = line_sym(run, i);
         const char* name = line_name(run, i);
         const double r = run.rxi[static_cast<size_t>(i)];
-        if (r == 0.0) fatal("Measured relative intensity of %s %s is 0: the fit cannot divide by it \n", sym, name);
+        if (r == 0.0) fatal("Measured relative intensity of %s %s is 0: %s cannot divide by it \n", sym, name, user);
         if (!std::isfinite(r)) fatal("Measured relative intensity of %s %s is not a finite number \n", sym, name);
+    }
+}
+
+void require_fit_quotients(const FitRun& run) {
+    if (run.nlines() == 0) fatal("No lines to fit in %s \n", kLinesPath);
+    require_measured(run, "the fit");
+    for (int i = 0; i < run.nlines(); ++i) {
+        const char* sym = line_sym(run, i);
+        const char* name = line_name(run, i);
         if (run.esample.nlayers() > 0) findelem(getelayer(run.esample, 0), sym, run.profile.missing_element);
         const double p = run.ipure[static_cast<size_t>(i)];
         if (p == 0.0) fatal("Pure-element intensity of %s %s is 0: no spectrum point excites the line \n", sym, name);

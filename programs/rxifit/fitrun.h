@@ -83,8 +83,12 @@ void fill_mutab(FitRun& run);
 // form and the absorption table.
 void start_fit_run(FitRun& run, bool with_formfactors);
 
-// ipure of every line: its spectrum read anew, the pure-element layer, and
-// the sum over the points of primint * intensity in point order.
+// The intensity of line `line`'s pure element (one element, fraction 1.0,
+// 100 g/cm^2): the sum over the points of the line's spectrum copy of
+// primint * intensity, in point order; primary term only.
+double pure_intensity(const IntensityContext& ctx, const LineTables& tabs, int line);
+
+// ipure of every line: its spectrum read anew and its pure intensity.
 void pure_intensities(FitRun& run);
 
 // --- what a fit needs before it starts -------------------------------------
@@ -98,6 +102,11 @@ void require_free_parameters(const FitRun& run);
 // pure-element intensity of 0 (no spectrum point excites the line) or one
 // that is not finite. Also fatal for an empty line list.
 void require_fit_quotients(const FitRun& run);
+
+// The measured part of those checks, for every line: fatal for a measured
+// relative intensity of 0 ("... is 0: <user> cannot divide by it", user
+// naming what divides by it) or one that is not finite.
+void require_measured(const FitRun& run, const char* user);
 
 // --- report ----------------------------------------------------------------
 

@@ -129,10 +129,11 @@ TEST(Readscatter, TheLastBlocksAnglesServeEveryBlock) {
 
 TEST(Readscatter, RowQuirks) {
     // 179.999 does not close the block; a blank line and a short line keep
-    // the previous row's fields; the form factor carries into a new block.
+    // the previous row's fields; the form factor carries into a new block;
+    // a sign and hexadecimal forms read as "%lf" reads them (30 and 5).
     ScatterDir d(
         "*BLOCK: 10 keV\nTHETA\n0 0 0 8.0\n\n30 0 0\n179.999 0 0 3.0\n180 0 0 2.0\n"
-        "*BLOCK: 20 keV\nTHETA\n\n30 1 1 5\n180 0 0 1.0\n");
+        "*BLOCK: 20 keV\nTHETA\n\n+3.0e1 0x0p0 1 0x1.4p2\n180 0 0 1.0\n");
     FormFactors ff;
     ASSERT_EQ(d.read(ff), "");
     const double f1[] = {8.0, 8.0, 8.0, 3.0, 2.0};
@@ -216,6 +217,22 @@ const FormFactors& generated() {
         return f;
     }();
     return ff;
+}
+
+TEST(ReadscatterGenerated, TheFilesMeetTheReader) {
+    // Read without a fault (so every block has its THETA line, ascending
+    // energies and angles and a closing row); 44 blocks from 0.1 to 200 keV
+    // for H to Cf, the last row at 180 degrees; none for Es.
+    const FormFactors& ff = generated();
+    for (int Z = 1; Z <= 98; ++Z) {
+        ASSERT_EQ(ff.nblocks(Z), 44) << Z;
+        EXPECT_EQ(ff.energy(Z, 1), 0.1);
+        EXPECT_EQ(ff.energy(Z, 44), 200.0);
+        EXPECT_EQ(ff.theta(Z, 1), 0.0);
+        EXPECT_EQ(ff.theta(Z, 40), 180.0);
+        EXPECT_EQ(ff.theta(Z, 41), 0.0);
+    }
+    EXPECT_EQ(ff.nblocks(99), 0);
 }
 
 // xraylib's DCSb_Rayl in cm^2/sr per atom.

@@ -23,11 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The inputs of examples/rxifit.
+const std::vector<std::string> kExampleInputs = {"spectrum.dat", "data/pwsettings.dat", "data/complist.dat",
+                                                 "data/lines.dat", "data/sample.dat"};
+
 // The example's start steps up to the pure intensities (no form factors).
 class FitExample : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(fs::path(XRF_SOURCE_DIR) / "examples/rxifit", dir.path(), fs::copy_options::recursive);
+        test::copy_files(fs::path(XRF_SOURCE_DIR) / "examples/rxifit", dir.path(), kExampleInputs);
         test::link_atomdata(dir.path());
         cwd = std::make_unique<test::ScopedCwd>(dir.path());
         start_fit_run(run, false);
@@ -220,6 +224,19 @@ TEST_F(FitExample, QuotientsMustBeDefined) {
         run.nfree = nfree;
     }
     EXPECT_EQ(test::fatal_text([&] { require_fit_quotients(run); }), "");
+}
+
+TEST_F(FitExample, AReportWithANumberThatIsNotFinite) {
+    const Simplex s(run.nfree);
+    run.rxi_calc[2] = NAN;
+    EXPECT_EQ(test::captured_stdout([&] {
+                  EXPECT_EQ(test::fatal_text([&] { print_fit_report(run, s); }),
+                            "Computed relative intensity of Ni ka is not a finite number \n");
+              }),
+              "");
+    run.rxi_calc[2] = 0.03;
+    run.csample.layers[0].comps[1].wfract = INFINITY;
+    EXPECT_EQ(test::fatal_text([&] { print_fit_report(run, s); }), "Fraction of compound Cr is not a finite number \n");
 }
 
 }  // namespace

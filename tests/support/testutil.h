@@ -154,6 +154,15 @@ inline ProcessResult run_process(const std::string& exe, const fs::path& dir, co
 // Path of a built program, relative to the build directory.
 inline std::string program_path(const std::string& rel) { return std::string(XRF_BINARY_DIR) + "/" + rel; }
 
+// Copies the named files (paths relative to from) into to, so that a test
+// works on an example's own inputs and not on what a run left beside them.
+inline void copy_files(const fs::path& from, const fs::path& to, const std::vector<std::string>& rels) {
+    for (const std::string& rel : rels) {
+        fs::create_directories((to / rel).parent_path());
+        fs::copy_file(from / rel, to / rel, fs::copy_options::overwrite_existing);
+    }
+}
+
 // Symlinks every generated atomic data file (and scattercoefs/) into dir.
 inline void link_atomdata(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(XRF_ATOMDATA_DIR)) {
