@@ -80,6 +80,10 @@ const std::vector<Subject>& subjects() {
         {"rxifit", "programs/rxifit/rxifit", "rxifit",
          {"spectrum.dat", "data/pwsettings.dat", "data/lines.dat", "data/sample.dat", "data/complist.dat"}, "", 16, 8,
          {"data/converge.dat"}},
+        {"alphaconc", "programs/alpha/alphaconc", "alphaconc",
+         {"spectrum.dat", "data/pwsettings.dat", "data/lines.dat", "data/sample.dat", "data/complist.dat"}, "", 60},
+        {"alphathick", "programs/alpha/alphathick", "alphathick",
+         {"spectrum.dat", "data/pwsettings.dat", "data/lines.dat", "data/sample.dat", "data/complist.dat"}, "", 60},
     };
     return kSubjects;
 }
