@@ -16,3 +16,6 @@ xrf_bench(intensity_bench xrf_intensity_programs)
 xrf_bench(intlayer_bench xrf_intensity_programs)
 # The composition fit on the rxifit example.
 xrf_bench(fit_bench xrf_fit)
+# The scatter terms and intscat's loop on the steel example, with the
+# generated form factors, and rxifit's second objective on its example.
+xrf_bench(scatter_bench xrf_fit)

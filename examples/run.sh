@@ -2,8 +2,9 @@
 # Runs a program on a bundled example: links the generated atomic data from
 # the build (build/atomdata) into the example directory, runs the program
 # there and shows what it prints and writes.
-#   examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|rxifit] [build-dir]
+#   examples/run.sh [steel|intscat|massabs|calib|intlayer|alphaconc|alphathick|rxifit] [build-dir]
 #     steel    intsplit on examples/steel (the default)
+#     intscat  intscat on examples/steel (XRF_THREADS sets its threads)
 #     massabs  massabs on examples/steel, answering its dialogue for the brass
 #              sample at the Cu ka line
 #     calib    calslope and caltrace on examples/calib (their per-point trace
@@ -11,7 +12,8 @@
 #     intlayer intlayer on examples/intlayer, zinc-coated steel
 #     alphaconc  alphaconc on examples/alphaconc
 #     alphathick alphathick on examples/alphathick
-#     rxifit   rxifit on examples/rxifit, then the last quadratic-fit summary
+#     rxifit   rxifit on examples/rxifit (its second fit, with the scatter terms,
+#              takes many minutes), then the last quadratic-fit summary
 #              of its log data/converge.dat
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -40,6 +42,14 @@ case "$job" in
     cd "$root/examples/steel"
     echo "== intsplit in examples/steel =="
     "$build/programs/intensity/intsplit"
+    echo "== uitvoer =="
+    cat uitvoer
+    ;;
+  intscat)
+    link_tables "$root/examples/steel"
+    cd "$root/examples/steel"
+    echo "== intscat in examples/steel =="
+    "$build/programs/intensity/intscat"
     echo "== uitvoer =="
     cat uitvoer
     ;;
@@ -84,7 +94,7 @@ case "$job" in
     grep -A 16 'summary of results of quadratic fit' data/converge.dat | tail -n 16
     ;;
   *)
-    echo "usage: examples/run.sh [steel|massabs|calib|intlayer|alphaconc|alphathick|rxifit] [build-dir]" >&2
+    echo "usage: examples/run.sh [steel|intscat|massabs|calib|intlayer|alphaconc|alphathick|rxifit] [build-dir]" >&2
     exit 2
     ;;
 esac

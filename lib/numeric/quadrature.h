@@ -229,34 +229,47 @@ double rectinnerp(double x, Ctx& ctx) {
     double e = 1e-12, result = 0.0, abserr = 0.0;
     if (ccquad([&ctx](double y) { return rectfxyp(y, ctx); }, ctx.y0, ctx.y1, e, 1e-14, kQuadTiny, 512, result,
                abserr) == 1) {
-        std::printf("Error in adapquad!\n");
+        ctx.fail();
         return 0.0;
     }
     return result;
 }
 
-// Context of rectquadp: the integrand, the rectangle and the current x.
-template <class F>
+// Context of rectquadp: the integrand, the rectangle, the current x and what
+// reports a failed integration.
+template <class F, class Fail>
 struct RectCtxP {
     F& f;
     double x0, x1;
     double x;
     double y0, y1;
+    Fail& fail;
 };
 
+// The failure report of the quadrature wrappers, on standard output.
+inline void print_adapquad_error() { std::printf("Error in adapquad!\n"); }
+
 // Integral of f(x, y) over [x0, x1] x [y0, y1], absolute tolerance eps for the
-// outer integral. A failed inner integral prints "Error in adapquad!" and
-// counts 0.0 at that x; a failed outer one prints it and gives 0.0.
-template <class F>
-double rectquadp(double x0, double x1, double y0, double y1, double eps, F&& f) {
-    RectCtxP<std::remove_reference_t<F>> ctx{f, x0, x1, 0.0, y0, y1};
+// outer integral. A failed inner integral calls fail() and counts 0.0 at that
+// x; a failed outer one calls fail() and gives 0.0. fail() is there for
+// callers whose prints must wait (work done out of order); it should print
+// what print_adapquad_error prints.
+template <class F, class Fail>
+double rectquadp(double x0, double x1, double y0, double y1, double eps, F&& f, Fail&& fail) {
+    RectCtxP<std::remove_reference_t<F>, std::remove_reference_t<Fail>> ctx{f, x0, x1, 0.0, y0, y1, fail};
     double result = 0.0, abserr = 0.0;
     if (ccquad([&ctx](double x) { return rectinnerp(x, ctx); }, x0, x1, eps, 1e-14, kQuadTiny, 512, result,
                abserr) == 1) {
-        std::printf("Error in adapquad!\n");
+        fail();
         return 0.0;
     }
     return result;
+}
+
+// The same with the failure printed: "Error in adapquad!".
+template <class F>
+double rectquadp(double x0, double x1, double y0, double y1, double eps, F&& f) {
+    return rectquadp(x0, x1, y0, y1, eps, f, print_adapquad_error);
 }
 
 // One-dimensional integral. While the end values agree within 1e-15 and depth

@@ -2,37 +2,24 @@
 // ./data/sample.dat to the measured relative intensities of the lines of
 // ./data/lines.dat (primary and secondary fluorescence), logs the fit to
 // ./data/converge.dat and prints computed against measured intensities, the
-// fitted sample and the sum of squares.
-#include <functional>
-#include <vector>
-
+// fitted sample and the sum of squares; then fits again from there with the
+// scatter terms in the intensities, logged anew, and prints again.
+// XRF_THREADS sets the number of threads the second fit spreads the
+// spectrum points over (the machine's cores by default; 1 gives the serial
+// run).
 #include "core/error.h"
-#include "programs/rxifit/fitrun.h"
-#include "programs/rxifit/schedule.h"
-#include "programs/rxifit/ssqrxi.h"
-#include "sample/compounds.h"
+#include "core/parallel.h"
+#include "programs/rxifit/fits.h"
 
 namespace xrf {
 namespace {
 
-const Profile& kProfile = kRxifit;
-
-constexpr int kFirstFitCap = 400;
-
 int rxifit() {
-    FitRun run(kProfile);
-    start_fit_run(run, true);
-    pure_intensities(run);
-    require_free_parameters(run);
-    require_fit_quotients(run);
-
-    Ssqrxi ssqrxi(run);
-    const Objective objective = std::ref(ssqrxi);
-    std::vector<double> p(static_cast<size_t>(run.nfree));
-    getpars(run.csample, p);
-    Simplex s = start_simplex(p, objective);
-    run_fit(s, objective, FitSpec{kFirstFitCap, run.nlines(), "Warning maximum # iterations reached \n"});
-    print_fit_report(run, s);
+    const int threads = thread_count();
+    FitRun run(kRxifit);
+    start_rxifit(run);
+    first_fit(run);
+    second_fit(run, threads);
     return 0;
 }
 

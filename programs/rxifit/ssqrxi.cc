@@ -14,13 +14,7 @@ Ssqrxi::Ssqrxi(FitRun& run)
 
 int Ssqrxi::operator()(Vertex& v) {
     const int nfree = run_.nfree;
-    for (int i = 0; i < nfree; ++i) {
-        // Every free parameter alike, thicknesses included, lies in [0, 1].
-        if (!(v.par[i] >= 0.0 && v.par[i] <= 1.0)) {
-            v.val = kRejected;
-            return 1;
-        }
-    }
+    if (reject_outside_unit(v, nfree)) return 1;
     setpars(run_.csample, std::span<const double>(v.par, static_cast<size_t>(nfree)));
     const double sumf = plan_.convert(run_.csample, converted_);
     double ssq = (1.0 - sumf) * (1.0 - sumf);
@@ -29,9 +23,7 @@ int Ssqrxi::operator()(Vertex& v) {
         run_.isample[q] = I;
         const double rc = I / run_.ipure[q];
         run_.rxi_calc[q] = rc;
-        const double r = run_.rxi[q];
-        ssq = (rc - r) * (rc - r) + ssq;
-        ssq = (1.0 - rc / r) * (1.0 - rc / r) + ssq;
+        ssq = add_deviations(ssq, rc, run_.rxi[q]);
     }
     v.val = ssq;
     freeelayers(run_.esample);

@@ -21,6 +21,27 @@
 
 namespace xrf {
 
+// What the composition fit's objectives share. A vertex with a free
+// parameter outside [0, 1] (or not a number) is rejected: val = 10000.0,
+// true.
+inline bool reject_outside_unit(Vertex& v, int nfree) {
+    for (int i = 0; i < nfree; ++i) {
+        // Every free parameter alike, thicknesses included, lies in [0, 1].
+        if (!(v.par[i] >= 0.0 && v.par[i] <= 1.0)) {
+            v.val = kRejected;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ssq with one line's deviations added, the absolute one first: computed rc
+// against measured r.
+inline double add_deviations(double ssq, double rc, double r) {
+    ssq = (rc - r) * (rc - r) + ssq;
+    return (1.0 - rc / r) * (1.0 - rc / r) + ssq;
+}
+
 // A callable over a run; it refers to its own members, so it stays where it
 // is made (hand it to the simplex as std::ref).
 class Ssqrxi {

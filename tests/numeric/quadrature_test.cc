@@ -438,6 +438,26 @@ TEST(Rectquadp, FailingOuterIntegralGivesZero) {
     EXPECT_EQ(r, 0.0);
 }
 
+// A caller's own report takes the place of the print, at both levels.
+TEST(Rectquadp, FailuresGoToTheCallersReport) {
+    const double big = std::ldexp(1.0, 40);
+    int reports = 0;
+    const auto report = [&reports] { ++reports; };
+    double inner = -1.0, outer = -1.0;
+    const std::string out = test::captured_stdout([&] {
+        inner = rectquadp(0.0, 1.0, 0.0, big, 1e-6, [](double x, double y) {
+            if (x == 1.0) return y > 0 ? std::sin(1 / y) : 0.0;
+            return 2 * x * std::exp(-y);
+        }, report);
+        outer = rectquadp(0.0, big, 0.0, 1.0, 1e-6, [](double x, double) { return x > 0 ? std::sin(1 / x) : 0.0; },
+                          report);
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(reports, 2);
+    EXPECT_NEAR(inner, 1.0, 1e-5);
+    EXPECT_EQ(outer, 0.0);
+}
+
 TEST(Adapquad, EqualEndValuesSplitAtMidpointsHalvingDepth) {
     std::vector<double> xs;
     const auto f = [&xs](double x) {

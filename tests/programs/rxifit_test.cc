@@ -1,6 +1,8 @@
-// rxifit as a process on copies of examples/rxifit with the generated atomic
-// data: the report, a round trip through intsplit, the start-order errors
-// and the refusals before the fit.
+// rxifit on copies of examples/rxifit with the generated atomic data: the
+// report of the first fit and a round trip through intsplit (the start and
+// the first fit in this process: the second fit, with the scatter terms, takes
+// minutes on this spectrum and is tested on small fixture tables), and as a
+// process the start-order errors and the refusals before the fit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
+#include "programs/rxifit/fits.h"
 #include "support/testutil.h"
 
 namespace xrf {
@@ -33,6 +37,21 @@ protected:
     test::ProcessResult run(const std::string& program = "programs/rxifit/rxifit") {
         return test::run_process(test::program_path(program), dir.path());
     }
+    // What rxifit prints up to the end of its first fit, run here.
+    std::string first_fit_output() {
+        test::ScopedCwd cwd(dir.path());
+        FitRun run(kRxifit);
+        ::testing::internal::CaptureStdout();
+        try {
+            start_rxifit(run);
+            first_fit(run);
+        } catch (const Fatal& e) {
+            ::testing::internal::GetCapturedStdout();
+            ADD_FAILURE() << e.text();
+            return "";
+        }
+        return ::testing::internal::GetCapturedStdout();
+    }
 
     test::TempDir dir;
 };
@@ -51,8 +70,7 @@ std::map<std::string, double> fitted(const std::string& out) {
 }
 
 TEST_F(Rxifit, ReportOfTheFirstFit) {
-    const test::ProcessResult r = run();
-    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string out = first_fit_output();
     const std::string num = "[-+0-9.e]+";
     const std::regex report(
         "\n"
@@ -67,7 +85,7 @@ TEST_F(Rxifit, ReportOfTheFirstFit) {
         "Compound Ni wfract " + num + "  \n"
         "Compound Mn wfract 0.02  \n"
         "Ssq is " + num + "\n");
-    EXPECT_TRUE(std::regex_match(r.out, report)) << r.out;
+    EXPECT_TRUE(std::regex_match(out, report)) << out;
     // The log holds the fit: simplex calls and quadratic fits.
     const std::string log = test::read_file(dir / "data/converge.dat");
     EXPECT_EQ(log.rfind("\n\ntype ^X to exit loop, ^S to pause\n\n", 0), 0u);
@@ -90,16 +108,15 @@ TEST_F(Rxifit, RoundTripRecoversTheComposition) {
     }
     write("data/lines.dat", lines);
     write("data/sample.dat", "1\n4 0.0063 0\nFe 0.60 0\nCr 0.23 0\nNi 0.125 0\nMn 0.03 1\n");
-    const test::ProcessResult r = run();
-    ASSERT_EQ(r.status, 0) << r.out;
-    const std::map<std::string, double> fit = fitted(r.out);
+    const std::string out = first_fit_output();
+    const std::map<std::string, double> fit = fitted(out);
     const std::map<std::string, double> truth_values = {
         {"thickness", 0.006}, {"Fe", 0.62}, {"Cr", 0.22}, {"Ni", 0.13}, {"Mn", 0.03}};
     for (const auto& [name, value] : truth_values) {
-        ASSERT_TRUE(fit.count(name)) << name << "\n" << r.out;
-        EXPECT_NEAR(fit.at(name) / value, 1.0, 2e-5) << name << "\n" << r.out;
+        ASSERT_TRUE(fit.count(name)) << name << "\n" << out;
+        EXPECT_NEAR(fit.at(name) / value, 1.0, 2e-5) << name << "\n" << out;
     }
-    EXPECT_EQ(r.out.find("Warning"), std::string::npos);
+    EXPECT_EQ(out.find("Warning"), std::string::npos);
 }
 
 TEST_F(Rxifit, StartOrderErrors) {

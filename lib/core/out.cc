@@ -1,0 +1,25 @@
+#include "core/out.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/format.h"
+
+namespace xrf {
+
+void Out::printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    if (buffered_)
+        buf_ += vcformat(fmt, ap);
+    else
+        std::vprintf(fmt, ap);
+    va_end(ap);
+}
+
+void Out::replay() {
+    std::fwrite(buf_.data(), 1, buf_.size(), stdout);
+    buf_.clear();
+}
+
+}  // namespace xrf

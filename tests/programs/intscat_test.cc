@@ -1,0 +1,187 @@
+// intscat as a process in a small working directory: the fixture tables,
+// form-factor files written here, ./data files and a five-point spectrum
+// whose first points lie beyond the lines' edges. The expected records are
+// built from the library's by-name terms summed in the loop's order, each
+// line with a store of its own for linescat's forward part; runs on one and
+// on several threads must print and write the same bytes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "intensity/coherent.h"
+#include "intensity/compton.h"
+#include "intensity/primary.h"
+#include "intensity/secondary.h"
+#include "sample/elayers.h"
+#include "sample/samplefiles.h"
+#include "support/fixture_tables.h"
+#include "support/scatter_by_name.h"
+#include "support/testutil.h"
+#include "tables/loader.h"
+
+namespace xrf {
+namespace {
+
+const char* const kSteel = "1\n3 0.05 1\nFe 0.70 1\nCr 0.18 1\nNi 0.12 1\n";
+const char* const kComplist = "Fe iron AT 1 Fe 1\nCr chromium AT 1 Cr 1\nNi nickel AT 1 Ni 1\nNp neptunium AT 1 Np 1\n";
+// keV; the Fe K edge of the fixture lies at 9.19 keV, Ni's at 10.66, Cr's
+// at 7.83.
+const char* const kSpectrum = "5\n3.0 1.0\n6.0 2.0\n9.5 3.5\n12.396 2.5\n20.0 1.5\n";
+
+// Form factors Z (1 - E/200) at every angle, blocks 0.5 and `top` keV.
+std::string formfactor_file(int Z, double top) {
+    std::string s;
+    for (double E : {0.5, top}) {
+        s += cformat("*BLOCK: %g keV\nTHETA\n", E);
+        for (int th : {0, 90, 180}) s += cformat("%d 0 0 %.17g\n", th, Z * (1 - E / 200));
+    }
+    return s;
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+class Intscat : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::FixtureTables().write(dir.path());
+        for (int Z = 1; Z <= 99; ++Z)
+            write(formfactor_path(Z), Z == 24 || Z == 26 || Z == 28 ? formfactor_file(Z, 100.0) : "no blocks\n");
+        write("data/pwsettings.dat", "XRF 1.0 1.0 2.5 60.0 40.0\n");
+        write("data/complist.dat", kComplist);
+        write("data/simsampl.dat", kSteel);
+        write("data/deflines.dat", "Fe ka1 1.0\nNi ka1 1.0\n");
+        write("spectrum.dat", kSpectrum);
+    }
+    void write(const std::string& rel, const std::string& text) { test::write_file(dir / rel, text); }
+    test::ProcessResult run(const char* threads = "1") {
+        ScopedEnv env("XRF_THREADS", threads);
+        return test::run_process(test::program_path("programs/intensity/intscat"), dir.path());
+    }
+    std::string uitvoer() { return test::read_file(dir / "uitvoer"); }
+
+    // The records of the lines, from the by-name terms in the loop's order.
+    std::string expected(const std::vector<std::pair<std::string, std::string>>& lines) {
+        test::ScopedCwd cwd(dir.path());
+        auto ad = std::make_unique<AtomicData>();
+        readtables(*ad, kIntscat);
+        const RunInputs in = readsettings(kIntscat, ad->elemtab);
+        FormFactors ff;
+        readscatter(ff, kIntscat);
+        ELayerSet sample;
+        simsample(sample, kIntscat, ad->elemtab);
+        const IntensityContext ctx(kIntscat, *ad, in.settings);
+        const Spectrum spectrum = readspectrum();
+        std::string records;
+        for (const auto& [sym, line] : lines) {
+            const test::ByNameSums s = test::scatter_sums_by_name(ctx, ff, sym.c_str(), line.c_str(), sample, spectrum);
+            records += cformat("%s %s %e\n", sym.c_str(), line.c_str(), s.sample / s.pure);
+        }
+        return records;
+    }
+
+    test::TempDir dir;
+};
+
+// Every line gets the forward part of its own first excited point: Fe's at
+// 9.5 keV, Ni's at 12.396 keV, after Fe's.
+TEST_F(Intscat, RecordsEveryLineInListOrderOnAnyNumberOfThreads) {
+    const auto serial = run("1");
+    EXPECT_EQ(serial.status, 0);
+    EXPECT_EQ(serial.out, "nr lines is 2\n");
+    const std::string records = uitvoer();
+    EXPECT_EQ(records, expected({{"Fe", "ka1"}, {"Ni", "ka1"}}));
+    for (const char* threads : {"3", "16"}) {
+        const auto r = run(threads);
+        EXPECT_EQ(r.status, 0) << threads;
+        EXPECT_EQ(r.out, serial.out) << threads;
+        EXPECT_EQ(uitvoer(), records) << threads;
+    }
+    const auto all_cores = run(nullptr);
+    EXPECT_EQ(all_cores.out, serial.out);
+    EXPECT_EQ(uitvoer(), records);
+}
+
+TEST_F(Intscat, PureElementAt100GramsIsExactlyOne) {
+    write("data/simsampl.dat", "1\n1 100.0 1\nFe 1.0 1\n");
+    write("data/deflines.dat", "Fe ka1 1.0\nFe kb1 1.0\n");
+    const auto r = run("4");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "nr lines is 2\n");
+    EXPECT_EQ(uitvoer(), "Fe ka1 1.000000e+00\nFe kb1 1.000000e+00\n");
+}
+
+TEST_F(Intscat, EmptyLineListCreatesAnEmptyFile) {
+    write("data/deflines.dat", "");
+    write("uitvoer", "old results\n");
+    const auto r = run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "nr lines is 0\n");
+    EXPECT_EQ(uitvoer(), "");
+}
+
+// Warnings of every point come out in the serial order, and a fault at a
+// later point ends the run after the prints of the points before it: Np's
+// form factors end at 15 keV, below the last point.
+TEST_F(Intscat, PrintsAndTheFirstFaultAreThoseOfTheSerialRun) {
+    write("data/simsampl.dat", "1\n4 0.05 1\nFe 0.70 1\nCr 0.17 1\nNi 0.12 1\nNp 0.01 1\n");
+    write(formfactor_path(93), formfactor_file(93, 15.0));
+    write("data/deflines.dat", "Fe ka1 1.0\n");
+    const auto serial = run("1");
+    EXPECT_EQ(serial.status, 1);
+    const std::string warning = "unknown elemen 93 nr elements was 4 \n";
+    const std::string fault = "Energy bounds not found \nLast energy in table is 0 \n";
+    ASSERT_GE(serial.out.size(), fault.size());
+    EXPECT_EQ(serial.out.substr(serial.out.size() - fault.size()), fault);
+    EXPECT_NE(serial.out.find(warning), std::string::npos);
+    const auto parallel = run("4");
+    EXPECT_EQ(parallel.status, 1);
+    EXPECT_EQ(parallel.out, serial.out);
+    EXPECT_EQ(uitvoer(), "");
+}
+
+TEST_F(Intscat, ABadThreadCountEndsTheRunFirst) {
+    write("uitvoer", "old results\n");
+    for (const char* bad : {"0", "-2", "many", "3x", "", "100000"}) {
+        const auto r = run(bad);
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_EQ(r.out, cformat("XRF_THREADS is %s: give a whole number of threads from 1 to 256 \n", bad)) << bad;
+        EXPECT_EQ(uitvoer(), "old results\n");
+    }
+}
+
+TEST_F(Intscat, AMissingFormFactorFileEndsTheRunBeforeTheSample) {
+    test::fs::remove(dir / formfactor_path(50));
+    test::fs::remove(dir / "data/simsampl.dat");
+    const auto r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Cannot open ./scattercoefs/050_cs0sl_mf\n");
+}
+
+}  // namespace
+}  // namespace xrf

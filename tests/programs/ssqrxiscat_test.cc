@@ -1,0 +1,134 @@
+// rxifit's second objective in process, and rxifit as a process to its end,
+// on the fixture tables with form-factor files written here: the objective
+// against the by-name terms summed in its loop's order, at a first and a
+// later evaluation (the pure element's terms kept from the first), on one
+// and on several threads.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/format.h"
+#include "intensity/coherent.h"
+#include "intensity/compton.h"
+#include "intensity/primary.h"
+#include "intensity/secondary.h"
+#include "programs/rxifit/fitrun.h"
+#include "programs/rxifit/ssqrxiscat.h"
+#include "sample/compounds.h"
+#include "sample/elayers.h"
+#include "support/fixture_tables.h"
+#include "support/scatter_by_name.h"
+#include "support/testutil.h"
+
+namespace xrf {
+namespace {
+
+// Form factors Z (1 - E/200) at every angle.
+std::string formfactor_file(int Z) {
+    std::string s;
+    for (double E : {0.5, 100.0}) {
+        s += cformat("*BLOCK: %g keV\nTHETA\n", E);
+        for (int th : {0, 90, 180}) s += cformat("%d 0 0 %.17g\n", th, Z * (1 - E / 200));
+    }
+    return s;
+}
+
+class Ssqrxiscat_ : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::FixtureTables().write(dir.path());
+        for (int Z = 1; Z <= 99; ++Z)
+            write(formfactor_path(Z), Z == 24 || Z == 26 || Z == 28 ? formfactor_file(Z) : "no blocks\n");
+        write("data/pwsettings.dat", "XRF 1.0 1.0 2.5 60.0 40.0\n");
+        write("data/complist.dat", "Fe iron AT 1 Fe 1\nCr chromium AT 1 Cr 1\nNi nickel AT 1 Ni 1\n");
+        write("data/sample.dat", "1\n3 0.05 1\nFe 0.70 0\nCr 0.18 0\nNi 0.12 1\n");
+        write("data/lines.dat", "Fe ka1 1.0 0.62\nNi ka1 1.0 0.09\n");
+        write("spectrum.dat", "4\n6.0 2.0\n9.5 3.5\n12.396 2.5\n20.0 1.5\n");
+    }
+    void write(const std::string& rel, const std::string& text) { test::write_file(dir / rel, text); }
+
+    // The start of rxifit up to its pure intensities.
+    std::unique_ptr<FitRun> started() {
+        test::ScopedCwd cwd(dir.path());
+        auto run = std::make_unique<FitRun>(kRxifit);
+        start_fit_run(*run, true);
+        pure_intensities(*run);
+        return run;
+    }
+
+    // Line q's relative intensity from the by-name terms in the objective's
+    // order, for the compound sample with the free parameters par.
+    static double by_name(FitRun& run, int q, std::span<const double> par) {
+        setpars(run.csample, par);
+        ELayerSet set;
+        comp2elem(run.csample, set, run.ad->elemtab);
+        const LineRec& rec = run.inputs.lines[static_cast<size_t>(q)];
+        const test::ByNameSums s = test::scatter_sums_by_name(run.context(), run.formfactors,
+                                                              run.ad->elemtab.elemsym(rec.Z), rec.line.c_str(), set,
+                                                              run.spectra[static_cast<size_t>(q)]);
+        return s.sample / s.pure;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(Ssqrxiscat_, IsTheScatterSumsOverThePureElementsAtEveryEvaluation) {
+    for (int threads : {1, 3}) {
+        auto run = started();
+        test::ScopedCwd cwd(dir.path());
+        Ssqrxiscat objective(*run, threads);
+        const std::vector<double> ipure = run->ipure, isample = run->isample;
+        for (const std::vector<double>& par : {std::vector<double>{0.70, 0.18}, std::vector<double>{0.60, 0.30}}) {
+            Vertex v;
+            v.par[0] = par[0];
+            v.par[1] = par[1];
+            ASSERT_EQ(objective(v), 0);
+            double ssq = (1 - (par[0] + par[1] + 0.12)) * (1 - (par[0] + par[1] + 0.12));
+            for (int q = 0; q < 2; ++q) {
+                const double rc = run->rxi_calc[static_cast<size_t>(q)];
+                EXPECT_EQ(rc, by_name(*run, q, par)) << threads << " threads, line " << q;
+                const double r = run->rxi[static_cast<size_t>(q)];
+                ssq = (rc - r) * (rc - r) + ssq;
+                ssq = (1 - rc / r) * (1 - rc / r) + ssq;
+            }
+            EXPECT_NEAR(v.val, ssq, 1e-15);
+        }
+        EXPECT_EQ(run->ipure, ipure);
+        EXPECT_EQ(run->isample, isample);
+    }
+}
+
+TEST_F(Ssqrxiscat_, RejectsAParameterOutsideZeroToOne) {
+    auto run = started();
+    Ssqrxiscat objective(*run, 1);
+    Vertex v;
+    v.par[0] = 0.5;
+    v.par[1] = 1.2;
+    EXPECT_EQ(objective(v), 1);
+    EXPECT_EQ(v.val, kRejected);
+}
+
+TEST_F(Ssqrxiscat_, RxifitRunsBothFitsToTheEnd) {
+    write("spectrum.dat", "3\n6.0 2.0\n12.396 2.5\n20.0 1.5\n");
+    const auto r = test::run_process(test::program_path("programs/rxifit/rxifit"), dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string banner =
+        "================================================\n"
+        "results with scattering taken into account\n"
+        "================================================\n";
+    const size_t at = r.out.find(banner);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string first = r.out.substr(0, at), second = r.out.substr(at + banner.size());
+    for (const std::string& part : {first, second}) {
+        EXPECT_NE(part.find("Line  Fe ka1 RXI found "), std::string::npos) << part;
+        EXPECT_NE(part.find("Line  Ni ka1 RXI found "), std::string::npos) << part;
+        EXPECT_NE(part.find("Ssq is "), std::string::npos) << part;
+    }
+    EXPECT_EQ(second.find("Warning maximum # iterations reached"), std::string::npos);
+    EXPECT_NE(test::read_file(dir / "data/converge.dat"), "");
+}
+
+}  // namespace
+}  // namespace xrf
