@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/error.h"
+
 namespace xrf {
 
 bool read_line(std::FILE* f, int bufsize, std::string& line) {
@@ -87,15 +89,22 @@ int leading_int(std::string_view s) {
     return scan_int(s, v) ? v : 0;
 }
 
-bool WordReader::word(std::string& out) {
+bool WordReader::word(std::string& out, size_t max) {
     out.clear();
     int c;
-    while ((c = std::fgetc(f_)) != EOF && std::isspace(c)) {
-    }
+    size_t spaces = 0;
+    while ((c = std::fgetc(f_)) != EOF && std::isspace(c))
+        if (++spaces > kMaxSpaceRun)
+            fatal("%s holds more than %zu white-space characters in a row \n", name_.c_str(), kMaxSpaceRun);
     if (c == EOF) return false;
-    do {
-        out.push_back(static_cast<char>(c));
-    } while ((c = std::fgetc(f_)) != EOF && !std::isspace(c));
+    out.push_back(static_cast<char>(c));
+    while (out.size() <= max && (c = std::fgetc(f_)) != EOF && !std::isspace(c)) out.push_back(static_cast<char>(c));
+    return true;
+}
+
+bool WordReader::word(std::string& out) {
+    if (!word(out, kMaxWord)) return false;
+    if (out.size() > kMaxWord) fatal("A field of %s is longer than %zu characters \n", name_.c_str(), kMaxWord);
     return true;
 }
 

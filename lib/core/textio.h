@@ -44,20 +44,38 @@ bool scan_int(std::string_view s, int& out, size_t* end = nullptr);
 // The leading decimal integer of a field, 0 when it starts with none.
 int leading_int(std::string_view s);
 
-// Reads white-space-delimited words from a stream, like fscanf("%s").
+// Reads white-space-delimited words from a stream, like fscanf("%s"), but
+// every read is bounded, so that input that never ends cannot keep it going:
+// a word is read up to its limit and no further, and at most kMaxSpaceRun
+// white-space characters in a row are skipped before a word.
 class WordReader {
 public:
-    explicit WordReader(std::FILE* f) : f_(f) {}
-    // Next word; false at end of file.
+    // The limit of a word whose caller gives none of its own: far above any
+    // number, label or name in the suite's files.
+    static constexpr size_t kMaxWord = 1000;
+    // The longest run of white space skipped before a word.
+    static constexpr size_t kMaxSpaceRun = size_t{1} << 20;
+
+    // name: the stream as the messages name it (a path, "standard input").
+    WordReader(std::FILE* f, std::string name) : f_(f), name_(std::move(name)) {}
+
+    // Next word of at most max characters; false at end of file. A longer
+    // word is read no further than max + 1 characters and comes back with
+    // them, for the caller to report against its own field.
+    bool word(std::string& out, size_t max);
+    // Next word; one longer than kMaxWord is fatal ("A field of %s is longer
+    // than %zu characters \n").
     bool word(std::string& out);
     // Next word converted as "%lf" / "%d"; false at end of file or when the
-    // word does not convert (out unchanged then).
+    // word does not start with a number (out unchanged then).
     bool number(double& out);
     bool number(int& out);
     std::FILE* file() const { return f_; }
+    const std::string& name() const { return name_; }
 
 private:
     std::FILE* f_;
+    std::string name_;
 };
 
 }  // namespace xrf

@@ -44,8 +44,12 @@ int free_parameters(Simplex& s, std::FILE* log) {
 }
 
 // The axial points c -+ q_i along each free parameter; a rejected side halves
-// the step until both sides pass at the same step.
-void axial_points(Simplex& s, std::FILE* log, const Objective& objective) {
+// the step until both sides pass at the same step. A centre that the objective
+// rejects (the lowest vertex put in its place was a rejected one, whose
+// value 10000 undercuts every admissible value) is rejected still when the
+// step has been halved to 0: no halving can help, and the search gives up
+// (false) instead of halving for ever.
+bool axial_points(Simplex& s, std::FILE* log, const Objective& objective) {
     const double* c = s.centroid.par;
     const int* k = s.freemap;
     double* q = s.q;
@@ -56,6 +60,7 @@ void axial_points(Simplex& s, std::FILE* log, const Objective& objective) {
             std::fputs("*", log);
             trial.par[k[i]] = c[k[i]] - q[i];
             while (objective(trial) != 0) {
+                if (q[i] == 0.0) return false;
                 q[i] = q[i] / 2.0;
                 trial.par[k[i]] = c[k[i]] - q[i];
             }
@@ -63,6 +68,7 @@ void axial_points(Simplex& s, std::FILE* log, const Objective& objective) {
             double u = q[i];
             trial.par[k[i]] = u + c[k[i]];
             while (objective(trial) != 0) {
+                if (u == 0.0) return false;
                 u = u / 2.0;
                 trial.par[k[i]] = u + c[k[i]];
             }
@@ -71,6 +77,7 @@ void axial_points(Simplex& s, std::FILE* log, const Objective& objective) {
             q[i] = u;
         }
     }
+    return true;
 }
 
 // The off-diagonal terms of B from the points +-(e_i + e_j); returns the
@@ -157,7 +164,10 @@ int quadfit(Simplex& s, std::FILE* log, const Objective& objective) {
     std::fprintf(log, "\nq values for the %d free parameters out of %d total:\n", n, s.ndim());
     s.printfreevec(log, s.q);
 
-    axial_points(s, log, objective);
+    if (!axial_points(s, log, objective)) {
+        std::fputs("\n\nno admissible axial point: the centre is rejected\n", log);
+        return 1;
+    }
     std::fputs("\n\nadjusted q values:\n", log);
     s.printfreevec(log, s.q);
     std::fputs("\nyplus values:\n", log);

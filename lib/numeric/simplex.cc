@@ -1,9 +1,9 @@
 #include "numeric/simplex.h"
 
-#include <cctype>
 #include <cmath>
 
 #include "core/error.h"
+#include "core/textio.h"
 
 namespace xrf {
 
@@ -202,18 +202,6 @@ void Simplex::printssq(const Vertex& v) const {
     std::printf(" ssq %g \n", v.val);
 }
 
-bool readword(std::FILE* f, std::string& out) {
-    out.clear();
-    int ch;
-    do {
-        ch = std::fgetc(f);
-    } while (ch != EOF && std::isspace(ch));
-    if (ch == EOF) return false;
-    while (ch != EOF && !std::isspace(ch)) {
-        out.push_back(static_cast<char>(ch));
-        ch = std::fgetc(f);
-    }
-    return true;
-}
+bool readword(std::FILE* f, std::string& out) { return WordReader(f, "the stream").word(out); }
 
 }  // namespace xrf

@@ -97,7 +97,8 @@ private:
 };
 
 // Next white-space-delimited word of a stream; the delimiter after it is read
-// and dropped. False at end of file with no word.
+// and dropped. False at end of file with no word. Bounded as WordReader::word
+// is (a word longer than WordReader::kMaxWord is fatal).
 bool readword(std::FILE* f, std::string& out);
 
 }  // namespace xrf

@@ -12,11 +12,11 @@ constexpr size_t kMaxCompName = 59;
 
 Comp read_compound(FieldReader& in, bool with_fix, const Profile& profile) {
     Comp c;
-    c.name = in.word("compound name");
+    c.name = in.word("compound name", kMaxCompName);
     if (c.name.size() > kMaxCompName)
         fatal("Sample file %s: compound name %s longer than 59 characters \n", in.fname().c_str(),
               c.name.c_str());
-    c.wfract = in.number("weight fraction");
+    c.wfract = in.fraction("weight fraction");
     c.fix = with_fix ? in.integer("fix flag") : 1;
     c.atoms = findformula(c.name, profile);
     return c;
@@ -26,8 +26,8 @@ Comp read_compound(FieldReader& in, bool with_fix, const Profile& profile) {
 // flags. Adds the free flags to nfree.
 CLayer read_layer(FieldReader& in, bool with_fix, const Profile& profile, int& nfree) {
     CLayer l;
-    const int ncomp = in.count("compound count");
-    l.massthickness = in.number("mass thickness");
+    const int ncomp = in.count("compound count", kMaxCompounds);
+    l.massthickness = in.amount("mass thickness");
     l.fix = with_fix ? in.integer("fix flag") : 1;
     if (l.fix == 0) ++nfree;
     for (int j = 0; j < ncomp; ++j) {
@@ -47,7 +47,7 @@ int readsample(std::FILE* f, CLayerSet& out, const Profile& profile, const std::
         s.layers.push_back(read_layer(in, false, profile, nfree));
     } else {
         const bool with_fix = profile.sample_layout != SampleLayout::Intlayer;
-        const int n = in.count("layer count");
+        const int n = in.count("layer count", kMaxLayers);
         for (int i = 0; i < n; ++i) s.layers.push_back(read_layer(in, with_fix, profile, nfree));
     }
     out = std::move(s);

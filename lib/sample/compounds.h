@@ -19,13 +19,21 @@
 
 namespace xrf {
 
+// Bounds of the counts of a sample file, far above any real sample (a few
+// layers of a few tens of compounds); the layers and compounds are stored as
+// they are read.
+inline constexpr int kMaxLayers = 1000;
+inline constexpr int kMaxCompounds = 1000;  // per layer
+
 // Reads one sample from an open stream in the program's layout into out
 // (replacing its contents), looking every compound's formula up in the
 // compound list. The fix fields a layout does not carry are set to 1; the
 // standard block's layer has fix 1. Returns the number of free parameters
 // (fix flags equal to 0, layers and compounds) in the FitCounted layout, and
 // 0 in the layouts that count nothing. fname names the file in the messages
-// about malformed input.
+// about malformed input: a field that is missing or does not convert, a
+// count above its bound, a weight fraction outside 0..1 or a mass thickness
+// that is negative or not finite.
 int readsample(std::FILE* f, CLayerSet& out, const Profile& profile, const std::string& fname);
 
 // Accessors, indices from 0, unchecked.

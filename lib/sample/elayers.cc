@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/error.h"
+#include "sample/compounds.h"
 #include "sample/fields.h"
 
 namespace xrf {
@@ -16,6 +17,7 @@ constexpr int kMaxConvZ = 99;
 constexpr double kZeroFraction = 1e-32;   // comp2elem's stand-in for a fraction of 0
 constexpr double kPureThickness = 100.0;  // g/cm2, "infinitely thick" for every line
 constexpr size_t kMaxElSym = 7;
+constexpr int kMaxElayerElements = 1000;  // per layer of an element sample file, far above any real one
 
 // The element's atomic number by the table's lookup; a symbol the table
 // lacks is fatal in both lookup forms.
@@ -178,18 +180,18 @@ int readelayers(std::FILE* f, ELayerSet& out, const Profile& profile, const Elem
     const bool echo = variant != ElayersReader::Silent;
     FieldReader in(f, fname);
     ELayerSet s;
-    const int n = in.count("layer count");
+    const int n = in.count("layer count", kMaxLayers);
     for (int i = 0; i < n; ++i) {
         ELayer l;
-        const int nel = in.count("element count");
-        l.massthickness = in.number("mass thickness");
+        const int nel = in.count("element count", kMaxElayerElements);
+        l.massthickness = in.amount("mass thickness");
         for (int k = 0; k < nel; ++k) {
             El e;
-            e.sym = in.word("element symbol");
+            e.sym = in.word("element symbol", kMaxElSym);
             if (e.sym.size() > kMaxElSym)
                 fatal("Sample file %s: element symbol %s longer than 7 characters \n", fname.c_str(),
                       e.sym.c_str());
-            e.fractie = in.number("element fraction");
+            e.fractie = in.fraction("element fraction");
             e.Z = symbol_z(tab, e.sym);
             if (echo) std::printf("gelezen %s %g \n", e.sym.c_str(), e.fractie);
             l.reeks.push_back(std::move(e));

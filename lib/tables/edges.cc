@@ -1,5 +1,6 @@
 #include "tables/edges.h"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -15,19 +16,20 @@ namespace {
 // row is fatal.
 class WordFile {
 public:
-    WordFile(std::FILE* f, const char* name) : words_(f), name_(name) {}
+    WordFile(std::FILE* f, const char* name) : words_(f, name), name_(name) {}
 
     void label(int Z, size_t maxlen) {
-        next(Z);
+        if (!words_.word(word_, maxlen)) ended(Z);  // read no further than its buffer
         if (word_.size() > maxlen) fatal("Label longer than %zu characters in %s \n", maxlen, name_);
     }
-    void number(int Z, double& cell) { scan_double(next(Z), cell); }
+    void number(int Z, double& cell) {
+        if (!words_.word(word_)) ended(Z);
+        if (scan_double(word_, cell) && !std::isfinite(cell))
+            fatal("Value %s for Z= %d in %s is not a finite number \n", word_.c_str(), Z, name_);
+    }
 
 private:
-    const std::string& next(int Z) {
-        if (!words_.word(word_)) fatal("%s ends before the row of Z= %d \n", name_, Z);
-        return word_;
-    }
+    [[noreturn]] void ended(int Z) const { fatal("%s ends before the row of Z= %d \n", name_, Z); }
     WordReader words_;
     const char* name_;
     std::string word_;
@@ -62,6 +64,7 @@ void readedges(std::FILE* f, Table<103, 10>& edges) {
             double v = 0.0;
             size_t used = 0;
             if (scan_double(rest, v, &used)) rest.remove_prefix(used);
+            if (!std::isfinite(v)) fatal("Value %d for Z= %d in edges.dat is not a finite number \n", c + 1, Z);
             row[static_cast<size_t>(c)] = v;
         }
     }
@@ -82,6 +85,8 @@ void readapp8(std::FILE* f, std::array<JumpRatio, 94>& jumptab, const Profile& p
             j.rl3 = 1.0;  // a dash marks a missing L3 ratio
         else if (!scan_double(tok[3], j.rl3))
             fatal("Cannot read value 4 of line %d of appendix8.txt \n", lineno);
+        if (!std::isfinite(j.rk) || !std::isfinite(j.rl3))
+            fatal("Jump ratio in line %d of appendix8.txt is not a finite number \n", lineno);
         ++Z;
     }
 }

@@ -1,5 +1,6 @@
 #include "tables/elements.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/error.h"
@@ -56,10 +57,11 @@ void blank_line_error(const std::string& line) {
           line.c_str(), std::string(spaces, ' ').c_str());
 }
 
-int read_count_head(std::FILE* f, int bufsize, std::string& line, const char* what) {
+int read_count_head(std::FILE* f, int bufsize, std::string& line, const char* what, int max) {
     reread_line(f, bufsize, line);
     int n = 0;
     if (!scan_int(line, n) || n < 0) fatal("Cannot read the %s \n", what);
+    if (n > max) fatal("The %s is %d, more than the %d the tables hold \n", what, n, max);
     reread_line(f, bufsize, line);
     if (!is_blank_line(line)) blank_line_error(line);
     return n;
@@ -76,7 +78,7 @@ void check_z_line(const std::string& line, int i, const char* table, const char*
 void readperio(std::FILE* f, ElemTab& out, const Profile& profile) {
     const int buf = profile.linebuf;
     std::string line;
-    const int n = read_count_head(f, buf, line, "element count in periotbl.dat");
+    const int n = read_count_head(f, buf, line, "element count in periotbl.dat", kMaxElements);
 
     out.lookup = profile.symbol_lookup;
     out.items.assign(static_cast<size_t>(n), Elem{});
@@ -99,6 +101,8 @@ void readperio(std::FILE* f, ElemTab& out, const Profile& profile) {
         scan_double(line, e.atw);
         complete = reread_line(f, buf, line) && complete;
         scan_double(line, e.rho);
+        if (!std::isfinite(e.atw) || !std::isfinite(e.rho))
+            fatal("Atomic weight or density of Z= %d in periotbl.dat is not a finite number \n", i);
         complete = reread_line(f, buf, line) && complete;
         if (!complete) fatal("No blank line found where it should be \n");
         expect_blank(line);

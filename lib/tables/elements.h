@@ -60,10 +60,16 @@ bool reread_line(std::FILE* f, int bufsize, std::string& buf);
 // The three-line report of a line that should be blank but is not.
 [[noreturn]] void blank_line_error(const std::string& line);
 
+// The most elements the tables hold: the symbol index keeps an atomic number
+// in one signed byte per slot. It bounds the entry counts of periotbl.dat and
+// emutable.dat.
+inline constexpr int kMaxElements = 127;
+
 // The head shared by periotbl.dat and emutable.dat: the entry count ("%d"
 // from the start of line 1), then a blank line. what names the count in the
-// message when it does not convert.
-int read_count_head(std::FILE* f, int bufsize, std::string& line, const char* what);
+// messages: when it does not convert, and when it is above max ("The %s is
+// %d, more than the %d the tables hold \n").
+int read_count_head(std::FILE* f, int bufsize, std::string& line, const char* what, int max);
 
 // The line that opens entry i: it holds a Z and an equals sign, and the
 // integer after the first equals sign is i. table names the table in the

@@ -11,6 +11,8 @@ namespace xrf {
 
 namespace {
 
+constexpr const char* kSpectrumPath = "spectrum.dat";
+constexpr const char* kSettingsPath = "./data/pwsettings.dat";
 constexpr const char* kLinesDat = "./data/lines.dat";
 constexpr const char* kDeflinesDat = "./data/deflines.dat";
 
@@ -40,41 +42,64 @@ void need_fields(const std::vector<std::string>& tok, size_t n, int lineno, cons
 }  // namespace
 
 Spectrum readspectrum() {
-    std::FILE* raw = std::fopen("spectrum.dat", "r");
-    if (!raw) fatal("Cannot open file spectrum.dat \n");
-    const File f(raw);
-    WordReader w(f.get());
+    const File f = open_input(kSpectrumPath);
+    if (!f) fatal("Cannot open file spectrum.dat \n");
+    WordReader w(f.get(), kSpectrumPath);
     int n = 0;
     if (!w.number(n)) fatal("Cannot read the number of points in spectrum.dat \n");
     if (n <= 0) fatal("Number of points %d in spectrum.dat is not positive \n", n);
-    Spectrum points;
+    if (n > kMaxSpectrumPoints) fatal("Number of points %d in spectrum.dat is above %d \n", n, kMaxSpectrumPoints);
+    Spectrum points;  // grows as the points are read
     for (int i = 0; i < n; ++i) {
         SpecPt p;
         double E = 0.0;
         if (!w.number(E)) fatal("not enough data in spectrum.dat while reading lambda[%d]\n", i);
         p.lambda = kKevAngstrom / E;
+        if (!(E > 0.0) || !std::isfinite(E))
+            fatal("Energy %g keV of point %d in spectrum.dat is not a finite positive number \n", E, i);
+        if (!std::isfinite(p.lambda))
+            fatal("Energy %g keV of point %d in spectrum.dat gives no finite wavelength \n", E, i);
         if (!w.number(p.intensity)) fatal("not enough data in spectrum.dat while reading intensity[%d]\n", i);
+        if (!(p.intensity >= 0.0) || !std::isfinite(p.intensity))
+            fatal("Intensity %g of point %d in spectrum.dat is not a finite non-negative number \n", p.intensity, i);
         points.push_back(p);
     }
     return points;
 }
 
+namespace {
+
+// An angle of the settings in radians: its sine must be positive (every
+// term divides by it).
+double settings_angle(double degrees, const char* what) {
+    const double pi = 4.0 * std::atan(1.0);
+    const double psi = degrees / 360.0 * 2.0 * pi;
+    if (!(std::sin(psi) > 0.0))
+        fatal("%s angle %g degrees in %s: its sine is not positive \n", what, degrees, kSettingsPath);
+    return psi;
+}
+
+}  // namespace
+
 RunInputs readsettings(const Profile& profile, const ElemTab& tab) {
     RunInputs in;
     Settings& s = in.settings;
     {
-        const File f = openfile("./data/pwsettings.dat");
-        WordReader w(f.get());
+        const File f = openfile(kSettingsPath);
+        WordReader w(f.get(), kSettingsPath);
         std::string label;
         // A longer label keeps its first setlabel_capacity characters.
         if (w.word(label)) s.setlabel = label.substr(0, static_cast<size_t>(profile.setlabel_capacity));
         // Read in order until the first number that is missing or does not
-        // convert; the rest stay 0.0.
-        for (double* v : {&s.setval1, &s.setval2, &s.hfact, &s.psi1, &s.psi2})
-            if (!w.number(*v)) break;
-        const double pi = 4.0 * std::atan(1.0);
-        s.psi1 = s.psi1 / 360.0 * 2.0 * pi;
-        s.psi2 = s.psi2 / 360.0 * 2.0 * pi;
+        // convert; the rest stay 0.0. The angles are needed.
+        double* const fields[] = {&s.setval1, &s.setval2, &s.hfact, &s.psi1, &s.psi2};
+        int nread = 0;
+        while (nread < 5 && w.number(*fields[nread])) ++nread;
+        if (!std::isfinite(s.hfact)) fatal("Factor %g in %s is not a finite number \n", s.hfact, kSettingsPath);
+        if (nread < 4) fatal("%s holds no incidence angle \n", kSettingsPath);
+        if (nread < 5) fatal("%s holds no take-off angle \n", kSettingsPath);
+        s.psi1 = settings_angle(s.psi1, "Incidence");
+        s.psi2 = settings_angle(s.psi2, "Take-off");
     }
     if (profile.line_list != LineList::None) {
         const File f = openfile(profile.line_list == LineList::LinesDat ? kLinesDat : kDeflinesDat);
@@ -126,7 +151,10 @@ std::vector<double> readrximeas(std::FILE* f, int n, const Profile& profile) {
             need_fields(tok, 6, i + 1, kLinesDat);
             at = 5;
         }
-        rxi.push_back(list_number(tok[at], i + 1, kLinesDat));
+        const double v = list_number(tok[at], i + 1, kLinesDat);
+        if (!std::isfinite(v))
+            fatal("Measured value %s in line %d of %s is not a finite number \n", tok[at].c_str(), i + 1, kLinesDat);
+        rxi.push_back(v);
     }
     return rxi;
 }

@@ -50,10 +50,21 @@ struct RunInputs {
     int nlines() const { return static_cast<int>(lines.size()); }
 };
 
-// Reads spectrum.dat (working directory) afresh; nspec is the size.
+// The most points spectrum.dat may announce: far above any tube spectrum
+// (tabulated at a few hundred energies). The fit family's per-line
+// absorption table holds fewer (MuLineTable) and says so when it is filled.
+inline constexpr int kMaxSpectrumPoints = 100000;
+
+// Reads spectrum.dat (working directory) afresh; nspec is the size. Fatal
+// for a count that is not from 1 to kMaxSpectrumPoints, an energy that is
+// not finite and positive (or whose wavelength is not finite) and an
+// intensity that is not finite and non-negative.
 Spectrum readspectrum();
 
-// Reads ./data/pwsettings.dat, then the program's line list.
+// Reads ./data/pwsettings.dat, then the program's line list. Reading the
+// five numbers stops at the first one that is missing or does not convert,
+// the rest staying 0.0; but both angles must be there, with a positive sine,
+// and the factor h must be finite (fatal otherwise).
 RunInputs readsettings(const Profile& profile, const ElemTab& tab);
 
 // Reads a line list from an open stream, in the format of the program's list.

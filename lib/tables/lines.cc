@@ -1,5 +1,6 @@
 #include "tables/lines.h"
 
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <string>
@@ -26,9 +27,12 @@ void convert_tokens(const std::vector<std::string>& tok, size_t first, std::span
                     int lineno) {
     if (tok.size() < first + out.size())
         fatal("Line %d of %s holds fewer than %zu tokens \n", lineno, file, first + out.size());
-    for (size_t c = 0; c < out.size(); ++c)
+    for (size_t c = 0; c < out.size(); ++c) {
         if (!scan_double(tok[first + c], out[c]))
             fatal("Cannot read value %zu of line %d of %s \n", first + c + 1, lineno, file);
+        if (!std::isfinite(out[c]))
+            fatal("Value %zu of line %d of %s is not a finite number \n", first + c + 1, lineno, file);
+    }
 }
 
 // Wavelength file: one line per element from first_z on, spaces only.
@@ -65,24 +69,34 @@ void read_yields(std::FILE* f, int first_z, int bound, size_t first_tok, const c
 class RateReader {
 public:
     RateReader(const std::string& file, const Profile& profile)
-        : file_(file), handle_(openfile(file)), words_(handle_.get()), labelmax_(profile.linebuf - 1) {}
+        : file_(file), handle_(openfile(file)), words_(handle_.get(), file), labelmax_(profile.linebuf - 1) {}
 
     void label(int Z) {
-        const std::string& w = next(Z);
+        const std::string& w = next(Z, static_cast<size_t>(labelmax_));  // bounded by the label's buffer
         if (static_cast<int>(w.size()) > labelmax_)
             fatal("Label longer than %d characters in %s \n", labelmax_, file_.c_str());
     }
     // A token that does not convert leaves the cell as it was (0.0). Z 0:
     // the unlabelled numbers of relrates.dat.
-    void number(int Z, double& cell) { scan_double(next(Z), cell); }
+    void number(int Z, double& cell) {
+        if (scan_double(next(Z), cell) && !std::isfinite(cell))
+            fatal("Value %s for Z= %d in %s is not a finite number \n", word_.c_str(), Z, file_.c_str());
+    }
 
 private:
-    const std::string& next(int Z) {
-        if (!words_.word(word_)) {
-            if (Z > 0) fatal("%s ends before the row of Z= %d \n", file_.c_str(), Z);
-            fatal("%s holds fewer numbers than it should \n", file_.c_str());
-        }
+    // The next word, read no further than max + 1 characters; without max a
+    // word longer than WordReader::kMaxWord is fatal.
+    const std::string& next(int Z, size_t max) {
+        if (!words_.word(word_, max)) ended(Z);
         return word_;
+    }
+    const std::string& next(int Z) {
+        if (!words_.word(word_)) ended(Z);
+        return word_;
+    }
+    [[noreturn]] void ended(int Z) const {
+        if (Z > 0) fatal("%s ends before the row of Z= %d \n", file_.c_str(), Z);
+        fatal("%s holds fewer numbers than it should \n", file_.c_str());
     }
     std::string file_;
     File handle_;

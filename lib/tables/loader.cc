@@ -13,7 +13,7 @@ void readtables(AtomicData& ad, const Profile& profile) {
     {
         File f;
         if (profile.calib_loader) {
-            f.reset(std::fopen("periotbl.dat", "r"));
+            f = open_input("periotbl.dat");
             if (!f) fatal("No file periotbl.dat \n");
         } else {
             f = openfile("periotbl.dat");

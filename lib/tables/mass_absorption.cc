@@ -35,6 +35,9 @@ void scan_data_line(const std::string& line, std::vector<double>& nums, int Z) {
             break;
         }
         if (nums.size() == kMaxNumbers) fatal("More than 200 numbers in the entry of Z= %d in emutable.dat \n", Z);
+        // Energies and coefficients enter the log-log interpolation.
+        if (!(v > 0.0) || !std::isfinite(v))
+            fatal("Value %g in the entry of Z= %d in emutable.dat is not a finite positive number \n", v, Z);
         nums.push_back(v);
         p += used;
     } while (p + 4 < sv.size());
@@ -50,7 +53,7 @@ void mucoefs(MuPair& cur, const MuPair& prev) {
 void readmutable(std::FILE* f, MuTab& out, const Profile& profile) {
     const int buf = profile.linebuf;
     std::string line;
-    const int n = read_count_head(f, buf, line, "entry count in emutable.dat");
+    const int n = read_count_head(f, buf, line, "entry count in emutable.dat", kMaxElements);
 
     std::vector<MuElem> items(static_cast<size_t>(n));
     std::vector<double> nums;

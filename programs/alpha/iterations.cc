@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "core/finite.h"
 
 namespace xrf {
 
@@ -174,9 +175,10 @@ void thickloop(AlphaLines& run, ELayerSet& sample) {
     int passes = 1000;
     while (std::fabs((t - prev) / prev) > 0.001 && passes > 0) {
         fpiter(run, sample);
-        std::printf("sum of fracts el is %g \n", sumfractel(sample, 0));
+        std::printf("sum of fracts el is %g \n", finite_result(sumfractel(sample, 0), "Sum of the fractions of layer 0"));
         prev = t;
-        t = sumfractel(sample, 0) * t;
+        // A sum that stays above 1 grows the thickness geometrically.
+        t = finite_result(sumfractel(sample, 0) * t, "Thickness of layer 0");
         std::printf("curr. thickness is %g\n", t);
         top.massthickness = t;
         passes = passes - 1;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/error.h"
+#include "core/finite.h"
 #include "core/format.h"
 #include "core/textio.h"
 #include "intensity/primary.h"
@@ -57,7 +58,7 @@ int read_standard_count(std::FILE* f) {
 }
 
 void read_intset(std::FILE* f, Matrix& M) {
-    WordReader in(f);
+    WordReader in(f, kIntsetPath);
     const int n_standards = static_cast<int>(M.size());
     const int n_lines = M.empty() ? 0 : static_cast<int>(M[0].size());
     std::string w;
@@ -88,9 +89,7 @@ double line_slope(const Matrix& T, const Matrix& M, int j, const std::string& la
         B = B + T[i][c] * T[i][c];
     }
     if (B == 0.0) fatal("Line %d (%s) has theoretical intensity 0 in every standard: no slope \n", j, label.c_str());
-    const double s = A / B;
-    if (!std::isfinite(s)) fatal("Line %d (%s): the slope is not a finite number \n", j, label.c_str());
-    return s;
+    return finite_result(A / B, "Line %d (%s): the slope", j, label.c_str());
 }
 
 double line_spread(const Matrix& T, const Matrix& M, int j, double s, const std::string& label) {
@@ -106,10 +105,7 @@ double line_spread(const Matrix& T, const Matrix& M, int j, double s, const std:
         R = R + d * d;
     }
     const double V = R / static_cast<double>(n - 1) / B;
-    const double spread = 100.0 * std::sqrt(V) / s;
-    if (!std::isfinite(spread))
-        fatal("Line %d (%s): the spread of the slope is not a finite number \n", j, label.c_str());
-    return spread;
+    return finite_result(100.0 * std::sqrt(V) / s, "Line %d (%s): the spread of the slope", j, label.c_str());
 }
 
 std::vector<LineFit> fit_lines(const Matrix& T, const Matrix& M, const std::vector<std::string>& labels,
@@ -204,11 +200,9 @@ int calibrate(const CalibVariant& v, const CalibInputs& in, const TheoryFn& theo
             if (v.relative && sums.P == 0.0)
                 fatal("Line %d (%s %s): pure-element intensity 0, the spectrum does not excite the line \n",
                       static_cast<int>(j), sym, line);
-            const double t = v.relative ? sums.S / sums.P : sums.S;
-            if (!std::isfinite(t))
-                fatal("Line %d (%s %s): theoretical intensity in standard %d is not a finite number \n",
-                      static_cast<int>(j), sym, line, i);
-            T[static_cast<size_t>(i)][j] = t;
+            T[static_cast<size_t>(i)][j] =
+                finite_result(v.relative ? sums.S / sums.P : sums.S,
+                              "Line %d (%s %s): theoretical intensity in standard %d", static_cast<int>(j), sym, line, i);
         }
     }
     if (std::fclose(concset.release()) != 0) fatal("Problems with closing file \n");

@@ -20,7 +20,7 @@ int intsplit() {
     for (const LineRec& rec : run.inputs.lines) {
         const LineInputs li = line_inputs(run, rec);
         TopLayerLine terms(ctx, li, run.sample);
-        const LineSums s = sum_over_spectrum(terms, li.spectrum);
+        const LineSums s = finite_sums(li, sum_over_spectrum(terms, li.spectrum));
         const char* sym = li.sym.c_str();
         const char* line = li.line.c_str();
         std::printf("totint %s %s is %e bulkint %e secint %e\n", sym, line, s.totint, s.bulkint, s.secint);

@@ -1,6 +1,7 @@
 #include "programs/intensity/lineloop.h"
 
 #include "core/error.h"
+#include "core/finite.h"
 #include "sample/elayers.h"
 #include "sample/samplefiles.h"
 #include "tables/loader.h"
@@ -57,13 +58,22 @@ LineSums sum_over_spectrum(TopLayerLine& terms, const Spectrum& spectrum) {
     return s;
 }
 
+LineSums finite_sums(const LineInputs& li, const LineSums& s) {
+    const char* sym = li.sym.c_str();
+    const char* line = li.line.c_str();
+    finite_result(s.totint, "totint of %s %s", sym, line);
+    finite_result(s.bulkint, "bulkint of %s %s", sym, line);
+    finite_result(s.secint, "secint of %s %s", sym, line);
+    return s;
+}
+
 double relative_intensity(const LineInputs& li, double num, double den) {
     if (den == 0.0) {
         std::printf("Pure-element intensity of %s %s is 0: relative intensity set to 0 \n", li.sym.c_str(),
                     li.line.c_str());
         return 0.0;
     }
-    return num / den;
+    return finite_result(num / den, "Relative intensity of %s %s", li.sym.c_str(), li.line.c_str());
 }
 
 void write_record(IntensityRun& run, const LineInputs& li, double r) {

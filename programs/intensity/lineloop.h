@@ -78,9 +78,14 @@ struct LineSums {
 };
 LineSums sum_over_spectrum(TopLayerLine& terms, const Spectrum& spectrum);
 
-// num / den. A line that the pure element does not emit at all (den = 0: no
-// spectrum point excites it, or its yield or rate is 0) has no relative
-// intensity: prints "Pure-element intensity of %s %s is 0: relative
+// s, once each of its sums has passed finite_result ("totint of Fe ka is not
+// a finite number \n"); check before the sums are printed.
+LineSums finite_sums(const LineInputs& li, const LineSums& s);
+
+// num / den, checked by finite_result ("Relative intensity of Fe ka is not a
+// finite number \n"). A line that the pure element does not emit at all
+// (den = 0: no spectrum point excites it, or its yield or rate is 0) has no
+// relative intensity: prints "Pure-element intensity of %s %s is 0: relative
 // intensity set to 0 \n" and gives 0, so that the run goes on and "uitvoer"
 // keeps one record per line.
 double relative_intensity(const LineInputs& li, double num, double den);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/finite.h"
 #include "core/profile.h"
 #include "core/textio.h"
 #include "sample/compounds.h"
@@ -25,13 +26,19 @@ namespace {
 
 const Profile& kProfile = kMassabs;
 
-// One answer line from the console, without its line end; longer than max
-// characters, or no answer at all, is an error.
+constexpr const char* kConsole = "standard input";
+// The longest choice answer read: only its first character counts, and no
+// real answer comes near this.
+constexpr size_t kMaxChoice = 1000;
+
+// One answer line from the console, without its line end (and a carriage
+// return before it); longer than max characters, or no answer at all, is an
+// error. At most max + 2 characters are read.
 std::string answer(std::FILE* in, size_t max, const char* what) {
     std::string line;
-    int c;
+    int c = 0;
     bool any = false;
-    while ((c = std::fgetc(in)) != EOF) {
+    while (line.size() <= max + 1 && (c = std::fgetc(in)) != EOF) {
         any = true;
         if (c == '\n') break;
         line.push_back(static_cast<char>(c));
@@ -43,11 +50,15 @@ std::string answer(std::FILE* in, size_t max, const char* what) {
 }
 
 // The first character of one whole answer line ('\n' for an empty line); the
-// rest of the line is read and does not count.
+// rest of the line, up to kMaxChoice characters, is read and does not count.
 int first_character(std::FILE* in, const char* what) {
     const int first = std::fgetc(in);
     if (first == EOF) fatal("No answer given for the %s \n", what);
-    for (int c = first; c != '\n' && c != EOF;) c = std::fgetc(in);
+    size_t n = 1;
+    for (int c = first; c != '\n' && c != EOF; ++n) {
+        if (n > kMaxChoice) fatal("The %s is longer than %zu characters \n", what, kMaxChoice);
+        c = std::fgetc(in);
+    }
     return first;
 }
 
@@ -58,7 +69,9 @@ double wavelength(std::FILE* in, const AtomicData& ad) {
         // One number, as "%lf" reads it: white space and line ends before it
         // are skipped.
         std::string text;
-        if (!WordReader(in).word(text)) fatal("No answer given for the wavelength \n");
+        const size_t max = WordReader::kMaxWord;
+        if (!WordReader(in, kConsole).word(text, max)) fatal("No answer given for the wavelength \n");
+        if (text.size() > max) fatal("The wavelength is longer than %zu characters \n", max);
         double lambda = 0.0;
         if (!scan_double(text, lambda)) fatal("Wavelength %s is not a number \n", text.c_str());
         if (!(lambda > 0.0) || !std::isfinite(lambda)) fatal("Wavelength %g is not a positive number \n", lambda);
@@ -90,8 +103,9 @@ int massabs(std::FILE* in) {
 
     const double lambda = wavelength(in, *ad);
     const double E = kKevAngstrom / lambda;
+    if (!std::isfinite(E)) fatal("Wavelength %g A gives no finite energy \n", lambda);
     const double mu = mulayer(E, getelayer(sample, 0), ad->emutab);
-    std::printf("Mass abs. coeff. is %g \n", mu);
+    std::printf("Mass abs. coeff. is %g \n", finite_result(mu, "Mass abs. coeff. at %g A", lambda));
     return 0;
 }
 

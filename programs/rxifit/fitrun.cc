@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/finite.h"
 #include "sample/compounds.h"
 #include "sample/elayers.h"
 #include "tables/files.h"
@@ -126,18 +127,17 @@ void require_fit_quotients(const FitRun& run) {
 
 namespace {
 
-// No part of a report is printed when one of its numbers is not finite.
+// Every number of the report passes finite_result before any is printed.
 void require_finite_report(const FitRun& run, const Simplex& s) {
     for (int i = 0; i < run.nlines(); ++i)
-        if (!std::isfinite(run.rxi_calc[static_cast<size_t>(i)]))
-            fatal("Computed relative intensity of %s %s is not a finite number \n", line_sym(run, i), line_name(run, i));
+        finite_result(run.rxi_calc[static_cast<size_t>(i)], "Computed relative intensity of %s %s", line_sym(run, i),
+                      line_name(run, i));
     for (int l = 0; l < run.csample.nlayers(); ++l) {
         const CLayer& layer = run.csample.layers[static_cast<size_t>(l)];
-        if (!std::isfinite(layer.massthickness)) fatal("Mass thickness of layer %d is not a finite number \n", l);
-        for (const Comp& c : layer.comps)
-            if (!std::isfinite(c.wfract)) fatal("Fraction of compound %s is not a finite number \n", c.name.c_str());
+        finite_result(layer.massthickness, "Mass thickness of layer %d", l);
+        for (const Comp& c : layer.comps) finite_result(c.wfract, "Fraction of compound %s", c.name.c_str());
     }
-    if (!std::isfinite(s.centroid.val)) fatal("Sum of squares is not a finite number \n");
+    finite_result(s.centroid.val, "Sum of squares");
 }
 
 }  // namespace

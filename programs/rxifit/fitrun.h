@@ -111,8 +111,9 @@ void require_measured(const FitRun& run, const char* user);
 // --- report ----------------------------------------------------------------
 
 // Computed against measured relative intensity of every line, the compound
-// sample and "Ssq is %g\n" with the value at the simplex centre. Fatal,
-// with nothing printed, when one of those numbers is not finite.
+// sample and "Ssq is %g\n" with the value at the simplex centre. Fatal
+// (finite_result), with nothing printed, when one of those numbers is not
+// finite.
 void print_fit_report(const FitRun& run, const Simplex& s);
 
 }  // namespace xrf

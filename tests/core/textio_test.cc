@@ -77,7 +77,7 @@ TEST(Scan, IntClampsInsteadOfOverflowing) {
 
 TEST(WordReader, WordsAndNumbersAcrossLines) {
     auto f = test::text_stream("  SiO2\t0.6\n 1\nx");
-    WordReader r(f.get());
+    WordReader r(f.get(), "words");
     std::string w;
     double d = 0;
     int i = 0;
@@ -89,6 +89,34 @@ TEST(WordReader, WordsAndNumbersAcrossLines) {
     EXPECT_EQ(i, 1);
     EXPECT_FALSE(r.number(i));  // "x" does not convert
     EXPECT_FALSE(r.word(w));
+}
+
+// A word is read no further than its limit + 1 characters, so a stream
+// that never ends cannot keep the reader going; the rest of the word is the
+// next read's.
+TEST(WordReader, WordsAreReadNoFurtherThanTheirLimit) {
+    auto f = test::text_stream("Fe2O3 abcdefgh");
+    WordReader r(f.get(), "words");
+    std::string w;
+    ASSERT_TRUE(r.word(w, 5));
+    EXPECT_EQ(w, "Fe2O3");
+    ASSERT_TRUE(r.word(w, 3));
+    EXPECT_EQ(w, "abcd");
+    ASSERT_TRUE(r.word(w, 3));
+    EXPECT_EQ(w, "efgh");
+}
+
+TEST(WordReader, EndlessWordsAndWhiteSpaceAreFatal) {
+    auto zeros = test::text_stream(std::string(WordReader::kMaxWord + 1, '0'));
+    std::string w;
+    EXPECT_EQ(test::fatal_text([&] { WordReader(zeros.get(), "zeros").word(w); }),
+              "A field of zeros is longer than 1000 characters \n");
+    auto blanks = test::text_stream(std::string(WordReader::kMaxSpaceRun + 1, '\n') + "1");
+    EXPECT_EQ(test::fatal_text([&] { WordReader(blanks.get(), "blanks").word(w); }),
+              "blanks holds more than 1048576 white-space characters in a row \n");
+    auto fits = test::text_stream(std::string(WordReader::kMaxSpaceRun, ' ') + std::string(WordReader::kMaxWord, '7'));
+    ASSERT_TRUE(WordReader(fits.get(), "fits").word(w));
+    EXPECT_EQ(w.size(), WordReader::kMaxWord);
 }
 
 }  // namespace

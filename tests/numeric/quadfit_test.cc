@@ -342,6 +342,27 @@ TEST(Quadfit, LowestVertexReplacesCentroid) {
     EXPECT_EQ(t.centroid.par[0], kCentre[0]);
 }
 
+// Admissible values above the rejection value 10000: the rejected vertex is
+// the lowest and takes the centre's place, and no halved step around it is
+// admissible. The fit gives up instead of halving for ever.
+TEST(Quadfit, RejectedLowestVertexAsCentreEndsTheFit) {
+    Bowl f;
+    f.n = 1;
+    f.H[0][0] = 1;
+    f.fmin = 1e6;
+    f.reject = [](const double* p) { return p[0] > 1.8; };  // vertex 0 at 1.875
+    Simplex s = around(1, kCentre, kOffset, f);
+    ASSERT_EQ(s.vertices[0].val, kRejected);
+    const Vertex before = s.vertices[1];
+    test::FileHandle log(std::tmpfile());
+    EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 1);
+    const std::string text = test::stream_text(log.get());
+    EXPECT_TRUE(contains(text, "lowest vertex replaces centroid")) << text;
+    EXPECT_TRUE(contains(text, "\n\nno admissible axial point: the centre is rejected\n")) << text;
+    EXPECT_EQ(s.vertices[1].par[0], before.par[0]);
+    EXPECT_EQ(s.vertices[1].val, before.val);
+}
+
 TEST(Invsym, AgreesWithTheExactInverse) {
     double B[kMaxPar][kMaxPar] = {};
     const double A[3][3] = {{4, 1, 2}, {1, 3, 0}, {2, 0, 5}};

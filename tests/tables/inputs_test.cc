@@ -93,19 +93,35 @@ TEST(Readsettings, AnglesInRadiansAndTheLabel) {
     }
 }
 
-TEST(Readsettings, FileThatEndsEarlyLeavesZeros) {
-    WorkDir w(Files{{"data/pwsettings.dat", "lbl 1 2 3\n"}, {"data/deflines.dat", ""}});
+// Reading stops at the first number that is missing or does not convert,
+// and the rest stay 0.0; since every term divides by the sines of the
+// angles, a file that stops before them is refused, and so are angles whose
+// sine is not positive.
+TEST(Readsettings, AnglesMustBeThereWithAPositiveSine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "./data/pwsettings.dat holds no incidence angle \n"},
+        {"lbl 1 2 3\n", "./data/pwsettings.dat holds no incidence angle \n"},
+        {"lbl 1 2 x 60 60\n", "./data/pwsettings.dat holds no incidence angle \n"},
+        {"lbl 1 2 3 60\n", "./data/pwsettings.dat holds no take-off angle \n"},
+        {"lbl 1 2 3 0 60\n", "Incidence angle 0 degrees in ./data/pwsettings.dat: its sine is not positive \n"},
+        {"lbl 1 2 3 60 -10\n", "Take-off angle -10 degrees in ./data/pwsettings.dat: its sine is not positive \n"},
+        {"lbl 1 2 3 200 60\n", "Incidence angle 200 degrees in ./data/pwsettings.dat: its sine is not positive \n"},
+        {"lbl 1 2 3 nan 60\n", "Incidence angle nan degrees in ./data/pwsettings.dat: its sine is not positive \n"},
+        {"lbl 1 2 3 60 1e999\n", "Take-off angle inf degrees in ./data/pwsettings.dat: its sine is not positive \n"},
+        {"lbl 1 2 inf 60 60\n", "Factor inf in ./data/pwsettings.dat is not a finite number \n"},
+    };
+    for (const auto& c : cases) {
+        WorkDir w(Files{{"data/pwsettings.dat", c.text}, {"data/deflines.dat", ""}});
+        EXPECT_EQ(fatal_text([] { readsettings(kIntscat, elements(kIntscat)); }), c.message) << c.text;
+    }
+    // The unused numbers and the factor may be 0; 179 degrees has a positive sine.
+    WorkDir w(Files{{"data/pwsettings.dat", "lbl 0 0 0 179 1\n"}, {"data/deflines.dat", ""}});
     const Settings s = readsettings(kIntscat, elements(kIntscat)).settings;
-    EXPECT_EQ(s.setlabel, "lbl");
-    EXPECT_EQ(s.hfact, 3.0);
-    EXPECT_EQ(s.psi1, 0.0);
-    EXPECT_EQ(s.psi2, 0.0);
-    // Reading stops at a number that does not convert.
-    test::write_file("data/pwsettings.dat", "lbl 1 2 x 60 60\n");
-    const Settings t = readsettings(kIntscat, elements(kIntscat)).settings;
-    EXPECT_EQ(t.setval2, 2.0);
-    EXPECT_EQ(t.hfact, 0.0);
-    EXPECT_EQ(t.psi1, 0.0);
+    EXPECT_EQ(s.hfact, 0.0);
+    EXPECT_DOUBLE_EQ(s.psi1, 179.0 / 180.0 * std::numbers::pi);
 }
 
 TEST(Readsettings, MissingFiles) {
