@@ -14,12 +14,14 @@
 // example directory, the example files it reads (".stdin" for its console
 // answers) and the number of runs. Its result files need no listing: every
 // file a run leaves in the working directory that is not an input of the
-// example is checked, but for the logs the row names. The runs of a row are
-// cut into test cases of per_case runs, so that ctest spreads them over its
-// jobs. Under the sanitizers a run takes about 0.4 s of processor time (a
-// fit about 3 s): keep the sum over the rows near three minutes of
-// processor time, about a minute on three jobs. The other builds run each
-// case three times over (mutation_scale below).
+// example is checked, but for the logs the row names. A program too slow
+// on its example takes reduced inputs: the row gives new contents for some of
+// the example's files (a spectrum of a few points, fewer lines), mutated in
+// their place. The runs of a row are cut into test cases of per_case runs,
+// so that ctest spreads them over its jobs. Under the sanitizers a run takes
+// about 0.4 s of processor time (a fit about 3 s): keep the sum over the
+// rows near three minutes of processor time, about a minute on three jobs.
+// The other builds run each case three times over (mutation_scale below).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +57,16 @@ struct Subject {
     // unchecked (the quadratic fit logs the square root of a variance
     // estimate as it comes, NaN when the estimate is negative).
     std::vector<std::string> logs = {};
+    // Contents that replace the example's files of these names before mutation.
+    std::map<std::string, std::string> reduced = {};
 };
+
+// Two points of the examples' tube spectrum (10 and 20 keV), for a program
+// whose scatter terms take far too long on all two hundred.
+constexpr const char* kTwoPointSpectrum =
+    "2\n"
+    "10.0000 2.659973e+01\n"
+    "20.0000 8.953317e+00\n";
 
 const std::vector<Subject>& subjects() {
     static const std::vector<Subject> kSubjects = {
@@ -76,12 +87,21 @@ const std::vector<Subject>& subjects() {
         {"intlayer", "programs/intensity/intlayer", "intlayer",
          {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/simsampl.dat", "data/complist.dat"}, "",
          70},
-        // rxifit and intscat are not here: their scatter terms take minutes on
-        // the example spectra, far beyond this test's time.
         {"alphaconc", "programs/alpha/alphaconc", "alphaconc",
          {"spectrum.dat", "data/pwsettings.dat", "data/lines.dat", "data/sample.dat", "data/complist.dat"}, "", 60},
         {"alphathick", "programs/alpha/alphathick", "alphathick",
          {"spectrum.dat", "data/pwsettings.dat", "data/lines.dat", "data/sample.dat", "data/complist.dat"}, "", 60},
+        {"alphafit", "programs/alpha/alphafit", "alphafit",
+         {"spectrum.dat", "data/pwsettings.dat", "data/lines.dat", "data/sample.dat", "data/complist.dat"}, "", 30, 10,
+         {"data/converge.dat"}},
+        // intscat on reduced inputs (its scatter terms take half a minute on
+        // the example): one line, two spectrum points, about a second a run
+        // under the sanitizers. rxifit is not here: its second fit, with the
+        // scatter terms, runs to its iteration cap even on one free thickness,
+        // one line and two points (over a minute a run under the sanitizers).
+        {"intscat", "programs/intensity/intscat", "steel",
+         {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/simsampl.dat", "data/complist.dat"}, "",
+         18, 3, {}, {{"spectrum.dat", kTwoPointSpectrum}, {"data/deflines.dat", "Ni ka 1.0\n"}}},
     };
     return kSubjects;
 }
@@ -251,7 +271,8 @@ class Mutation : public ::testing::TestWithParam<size_t> {};
 TEST_P(Mutation, EndsCleanlyWithoutNonFiniteResults) {
     const Case& cs = cases()[GetParam()];
     const Subject& sub = subjects()[cs.subject];
-    const auto example = example_files(fs::path(XRF_SOURCE_DIR) / "examples" / sub.example);
+    auto example = example_files(fs::path(XRF_SOURCE_DIR) / "examples" / sub.example);
+    for (const auto& [name, text] : sub.reduced) example.at(name) = text;
     // Each case its own fixed start, so that a case runs the same mutations
     // whichever cases run beside it.
     Choices choose(kFixedStart + static_cast<std::uint32_t>(1000 * cs.subject + static_cast<size_t>(cs.first)));
