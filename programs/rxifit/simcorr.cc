@@ -1,5 +1,7 @@
 #include "programs/rxifit/simcorr.h"
 
+#include <cstdio>
+
 #include "core/error.h"
 #include "core/finite.h"
 #include "programs/intensity/lineloop.h"
