@@ -11,13 +11,17 @@ namespace xrf {
 IntensityRun start_run(const Profile& profile) {
     IntensityRun run;
     readspectrum();
-    std::FILE* out = std::fopen(kUitvoerPath, "w");
-    if (!out) fatal("Cannot create file %s \n", kUitvoerPath);
-    run.uitvoer.reset(out);
+    run.uitvoer = create_uitvoer();
     run.ad = std::make_unique<AtomicData>();
     readtables(*run.ad, profile);
     run.inputs = readsettings(profile, run.ad->elemtab);
     return run;
+}
+
+File create_uitvoer() {
+    std::FILE* out = std::fopen(kUitvoerPath, "w");
+    if (!out) fatal("Cannot create file %s \n", kUitvoerPath);
+    return File(out);
 }
 
 void read_sample(IntensityRun& run, const Profile& profile) {
@@ -25,12 +29,14 @@ void read_sample(IntensityRun& run, const Profile& profile) {
     if (run.sample.nlayers() == 0) fatal("Sample file %s holds no layers \n", kSimsamplePath);
 }
 
-LineInputs line_inputs(const IntensityRun& run, const LineRec& rec) {
+LineInputs line_inputs(const IntensityRun& run, const LineRec& rec) { return line_inputs(run.ad->elemtab, rec); }
+
+LineInputs line_inputs(const ElemTab& tab, const LineRec& rec) {
     LineInputs li;
-    li.sym = run.ad->elemtab.elemsym(rec.Z);
+    li.sym = tab.elemsym(rec.Z);
     li.line = rec.line;
     li.spectrum = readspectrum();
-    li.pure = newpurelayer(li.sym.c_str(), run.ad->elemtab);
+    li.pure = newpurelayer(li.sym.c_str(), tab);
     return li;
 }
 

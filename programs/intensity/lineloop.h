@@ -35,6 +35,10 @@ struct IntensityRun {
 // settings and the line list.
 IntensityRun start_run(const Profile& profile);
 
+// "uitvoer" created or truncated and open for writing ("Cannot create file
+// uitvoer \n" when it cannot be).
+File create_uitvoer();
+
 // ./data/simsampl.dat into the element sample; a sample without layers is
 // fatal.
 void read_sample(IntensityRun& run, const Profile& profile);
@@ -48,6 +52,7 @@ struct LineInputs {
     ELayer pure;
 };
 LineInputs line_inputs(const IntensityRun& run, const LineRec& rec);
+LineInputs line_inputs(const ElemTab& tab, const LineRec& rec);
 
 // The terms of one spectrum point, each weighted by the point's intensity.
 struct TopLayerPoint {
