@@ -92,12 +92,12 @@ Simplex start_simplex(std::span<const double> p, const Objective& objective) {
     return s;
 }
 
-FitOutcome run_fit(Simplex& s, const Objective& objective, const FitSpec& spec) {
+FitOutcome run_fit(Simplex& s, const Objective& objective, const FitSpec& fit) {
     FitOutcome out;
     Schedule& sched = out.schedule;
-    s.tol = spec.ntol * kTolPerCount;
+    s.tol = fit.ntol * kTolPerCount;
     s.iter = 0;
-    File log = create_log(spec.log_path);
+    File log = create_log(fit.log_path);
     std::FILE* f = log.get();
     for (;;) {
         s.itercap = s.iter + sched.nsteps;
@@ -108,12 +108,12 @@ FitOutcome run_fit(Simplex& s, const Objective& objective, const FitSpec& spec) 
         printquadfit(s, f);
         ++out.quadfits;
         sched.after_quadfit(s.iter, s.ypmin < s.yzero);
-        flush_log(f, spec.log_path);
-        if (s.iter > spec.cap || s.test < s.tol) break;
+        flush_log(f, fit.log_path);
+        if (s.iter > fit.cap || s.test < s.tol) break;
     }
-    close_log(log, spec.log_path);
-    out.capped = s.iter > spec.cap;
-    if (out.capped) std::fputs(spec.cap_warning, stdout);
+    close_log(log, fit.log_path);
+    out.capped = s.iter > fit.cap;
+    if (out.capped) std::fputs(fit.cap_warning, stdout);
     return out;
 }
 

@@ -62,6 +62,6 @@ Simplex start_simplex(std::span<const double> p, const Objective& objective);
 //   iter > cap or test < tol;
 // the log closed (fatal "Cannot write %s \n" when a flush or the close
 // fails), and the cap warning when iter > cap.
-FitOutcome run_fit(Simplex& s, const Objective& objective, const FitSpec& spec);
+FitOutcome run_fit(Simplex& s, const Objective& objective, const FitSpec& fit);
 
 }  // namespace xrf

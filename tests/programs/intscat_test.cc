@@ -19,6 +19,7 @@
 #include "sample/elayers.h"
 #include "sample/samplefiles.h"
 #include "support/fixture_tables.h"
+#include "support/formfactor_fixture.h"
 #include "support/scatter_by_name.h"
 #include "support/testutil.h"
 #include "tables/loader.h"
@@ -32,15 +33,6 @@ const char* const kComplist = "Fe iron AT 1 Fe 1\nCr chromium AT 1 Cr 1\nNi nick
 // at 7.83.
 const char* const kSpectrum = "5\n3.0 1.0\n6.0 2.0\n9.5 3.5\n12.396 2.5\n20.0 1.5\n";
 
-// Form factors Z (1 - E/200) at every angle, blocks 0.5 and `top` keV.
-std::string formfactor_file(int Z, double top) {
-    std::string s;
-    for (double E : {0.5, top}) {
-        s += cformat("*BLOCK: %g keV\nTHETA\n", E);
-        for (int th : {0, 90, 180}) s += cformat("%d 0 0 %.17g\n", th, Z * (1 - E / 200));
-    }
-    return s;
-}
 
 class ScopedEnv {
 public:
@@ -70,8 +62,7 @@ class Intscat : public ::testing::Test {
 protected:
     void SetUp() override {
         test::FixtureTables().write(dir.path());
-        for (int Z = 1; Z <= 99; ++Z)
-            write(formfactor_path(Z), Z == 24 || Z == 26 || Z == 28 ? formfactor_file(Z, 100.0) : "no blocks\n");
+        test::write_flat_formfactors(dir.path());
         write("data/pwsettings.dat", "XRF 1.0 1.0 2.5 60.0 40.0\n");
         write("data/complist.dat", kComplist);
         write("data/simsampl.dat", kSteel);
@@ -150,7 +141,7 @@ TEST_F(Intscat, EmptyLineListCreatesAnEmptyFile) {
 // form factors end at 15 keV, below the last point.
 TEST_F(Intscat, PrintsAndTheFirstFaultAreThoseOfTheSerialRun) {
     write("data/simsampl.dat", "1\n4 0.05 1\nFe 0.70 1\nCr 0.17 1\nNi 0.12 1\nNp 0.01 1\n");
-    write(formfactor_path(93), formfactor_file(93, 15.0));
+    write(formfactor_path(93), test::flat_formfactor_file(93, 15.0));
     write("data/deflines.dat", "Fe ka1 1.0\n");
     const auto serial = run("1");
     EXPECT_EQ(serial.status, 1);

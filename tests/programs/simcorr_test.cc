@@ -14,21 +14,13 @@
 #include "programs/rxifit/simcorr.h"
 #include "sample/elayers.h"
 #include "support/fixture_tables.h"
+#include "support/formfactor_fixture.h"
 #include "support/scatter_by_name.h"
 #include "support/testutil.h"
 
 namespace xrf {
 namespace {
 
-// Form factors Z (1 - E/200) at every angle.
-std::string formfactor_file(int Z) {
-    std::string s;
-    for (double E : {0.5, 100.0}) {
-        s += cformat("*BLOCK: %g keV\nTHETA\n", E);
-        for (int th : {0, 90, 180}) s += cformat("%d 0 0 %.17g\n", th, Z * (1 - E / 200));
-    }
-    return s;
-}
 
 // The printed record of one line.
 std::string record(int r, double rc, double wfact, double corrwfact) {
@@ -39,8 +31,7 @@ class Simcorr_ : public ::testing::Test {
 protected:
     void SetUp() override {
         test::FixtureTables().write(dir.path());
-        for (int Z = 1; Z <= 99; ++Z)
-            write(formfactor_path(Z), Z == 24 || Z == 26 || Z == 28 ? formfactor_file(Z) : "no blocks\n");
+        test::write_flat_formfactors(dir.path());
         write("data/pwsettings.dat", "XRF 1.0 1.0 2.5 60.0 40.0\n");
         write("data/complist.dat", "Fe iron AT 1 Fe 1\nCr chromium AT 1 Cr 1\nNi nickel AT 1 Ni 1\n");
         write("data/sample.dat", "1\n3 0.05 1\nFe 0.70 0\nCr 0.18 0\nNi 0.12 1\n");
