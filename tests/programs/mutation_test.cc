@@ -19,8 +19,9 @@
 // the example's files (a spectrum of a few points, fewer lines), mutated in
 // their place. The runs of a row are cut into test cases of per_case runs,
 // so that ctest spreads them over its jobs. Under the sanitizers a run takes
-// about 0.4 s of processor time (a fit about 3 s): keep the sum over the
-// rows near three minutes of processor time, about a minute on three jobs.
+// about 0.4 s of processor time (a fit about 3 s, rxifit's two about 6 s):
+// keep the sum over the rows near four minutes of processor time, a minute
+// or two on three jobs.
 // The other builds run each case three times over (mutation_scale below).
 #include <gtest/gtest.h>
 
@@ -96,12 +97,22 @@ const std::vector<Subject>& subjects() {
          {"data/converge.dat"}},
         // intscat on reduced inputs (its scatter terms take half a minute on
         // the example): one line, two spectrum points, about a second a run
-        // under the sanitizers. rxifit is not here: its second fit, with the
-        // scatter terms, runs to its iteration cap even on one free thickness,
-        // one line and two points (over a minute a run under the sanitizers).
+        // under the sanitizers.
         {"intscat", "programs/intensity/intscat", "steel",
          {"spectrum.dat", "data/pwsettings.dat", "data/deflines.dat", "data/simsampl.dat", "data/complist.dat"}, "",
          18, 3, {}, {{"spectrum.dat", kTwoPointSpectrum}, {"data/deflines.dat", "Ni ka 1.0\n"}}},
+        // rxifit on reduced inputs: its second fit evaluates the scatter terms
+        // dozens of times. One spectrum point (10 keV), the line Ni ka of a
+        // nickel film whose mass thickness is the one free parameter, measured
+        // as intscat computes it for 0.004 g/cm², so that both fits stop by
+        // their tolerance: about 6 s a run under the sanitizers, about 25 s
+        // when a mutation makes the second fit run to its cap.
+        {"rxifit", "programs/rxifit/rxifit", "rxifit",
+         {"spectrum.dat", "data/pwsettings.dat", "data/lines.dat", "data/sample.dat", "data/complist.dat"}, "", 36,
+         4, {"data/converge.dat"},
+         {{"spectrum.dat", "1\n10.0000 2.659973e+01\n"},
+          {"data/lines.dat", "Ni ka 1.0 7.758625e-01\n"},
+          {"data/sample.dat", "1\n1 0.0042 0\nNi 1.0 1\n"}}},
     };
     return kSubjects;
 }
@@ -138,9 +149,9 @@ const std::vector<Case>& cases() {
     return kCases;
 }
 
-// A run takes well under a second even under the sanitizers; the limit leaves
-// room for a loaded machine.
-constexpr auto kTimeLimit = std::chrono::seconds(60);
+// The slowest run (rxifit's second fit at its cap) takes about 25 s under
+// the sanitizers; the limit leaves room for a loaded machine.
+constexpr auto kTimeLimit = std::chrono::seconds(120);
 constexpr std::uint32_t kFixedStart = 20261215u;
 
 // The replacements of a number: huge, tiny, zero, negative and non-finite.
