@@ -197,6 +197,19 @@ double integrate(CoherentIntegrand& f, double lo, double hi, Out& out) {
                      [&out] { out.printf("Error in adapquad!\n"); });
 }
 
+// The part of a domain from lo to hi, one end the domain's and the other a
+// split point moved 1e-10 off. When the split lies within 1e-10 of the
+// domain's end (u = s1 at u = 1 for an incidence of 90 degrees, th2 =
+// acos(-s2) at pi for a take-off of 90 degrees) the ends meet or cross: the
+// band left out around the split reaches the end, nothing of the domain lies
+// on that side, and the part is 0 (the quadrature would integrate between the
+// crossed ends, outside the domain). Otherwise the range as given, passed to
+// the quadrature upper limit first when downward is set.
+double part(CoherentIntegrand& f, double lo, double hi, Out& out, bool downward = false) {
+    if (hi <= lo) return 0.0;
+    return downward ? integrate(f, hi, lo, out) : integrate(f, lo, hi, out);
+}
+
 }  // namespace
 
 double coherexc(const IntensityContext& ctx, const FormFactors& ff, const char* symbol, const char* line,
@@ -211,8 +224,8 @@ double coherexc(const IntensityContext& ctx, const FormFactors& ff, const char* 
     const double m = kRangeMargin;
 
     CoherentIntegrand fwd(st, sigma, CoherentIntegrand::Kind::CoherFwd, out);
-    const double IF1 = integrate(fwd, su.u0, s1 - m, out);
-    const double IF = IF1 + integrate(fwd, s1 + m, 1.0, out);
+    const double IF1 = part(fwd, su.u0, s1 - m, out);
+    const double IF = IF1 + part(fwd, s1 + m, 1.0, out);
 
     CoherentIntegrand bwd(st, sigma, CoherentIntegrand::Kind::CoherBwd, out);
     const double N = -(st.mu0 / st.mui) * st.sinpsi2;
@@ -220,8 +233,8 @@ double coherexc(const IntensityContext& ctx, const FormFactors& ff, const char* 
     if (N < -1.0) {
         IB = integrate(bwd, -1.0, -m, out);
     } else {
-        const double IB1 = integrate(bwd, -1.0, N - m, out);
-        IB = IB1 + integrate(bwd, N + m, -m, out);
+        const double IB1 = part(bwd, -1.0, N - m, out);
+        IB = IB1 + part(bwd, N + m, -m, out);
     }
     return (IF + IB) * su.P;
 }
@@ -245,8 +258,8 @@ double linescat(const IntensityContext& ctx, const FormFactors& ff, FirstRange& 
         const double B = st.mui * st.sinpsi1 / st.mu0;
         if (B < 1.0) {
             const double thB = std::acos(B);
-            const double I11 = integrate(fwd, 0.0, thB - m, out);
-            I1 = I11 + integrate(fwd, thB + m, pi / 2, out);
+            const double I11 = part(fwd, 0.0, thB - m, out);
+            I1 = I11 + part(fwd, thB + m, pi / 2, out);
         } else {
             I1 = integrate(fwd, 0.0, pi / 2 - m, out);
         }
@@ -256,8 +269,8 @@ double linescat(const IntensityContext& ctx, const FormFactors& ff, FirstRange& 
 
     CoherentIntegrand bwd(st, sigma, CoherentIntegrand::Kind::LineBwd, out);
     const double th2 = std::acos(-st.sinpsi2);
-    const double I2 = integrate(bwd, pi, th2 + m, out);
-    const double I3 = integrate(bwd, th2 - m, pi / 2 + m, out);
+    const double I2 = part(bwd, th2 + m, pi, out, true);
+    const double I3 = part(bwd, pi / 2 + m, th2 - m, out, true);
     return (I1 + I2 + I3) * su.P;
 }
 

@@ -141,8 +141,10 @@ private:
 // photons of wavelength lambda0 (Angstrom), per unit tube intensity at
 // lambda0: 0 at once beyond the edge; else (IF + IB) P, the forward range
 // split at u = s1 and the backward one at N = -(mu0/mui) s2 when N >= -1,
-// every range 1e-10 clear of the split and of u = 0 backwards. point and pure
-// are not used.
+// every range 1e-10 clear of the split and of u = 0 backwards; a range that
+// the margin leaves empty (a split within 1e-10 of the end of [-1, 1], as u
+// = s1 = 1 at an incidence of 90 degrees) contributes 0. point and pure are
+// not used.
 double coherexc(const IntensityContext& ctx, const FormFactors& ff, const char* symbol, const char* line,
                 double lambda0, const ELayer& layer, int point, int pure, Out& out);
 
@@ -156,7 +158,9 @@ double coherexc(const IntensityContext& ctx, const FormFactors& ff, const char* 
 // emptied before the edge test, so that a line whose first points lie
 // beyond its edge computes its own forward part at its first excited
 // point). I2 and I3, the flights towards the surface, split at th2 =
-// acos(-s2), are computed at every call. 0 at once beyond the edge.
+// acos(-s2), are computed at every call. A range that the margin of 1e-10
+// leaves empty (th2 = pi at a take-off of 90 degrees) contributes 0. 0 at
+// once beyond the edge.
 double linescat(const IntensityContext& ctx, const FormFactors& ff, FirstRange& first, const char* symbol,
                 const char* line, double lambda0, const ELayer& layer, int point, int pure, Out& out);
 

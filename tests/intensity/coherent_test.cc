@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/format.h"
 #include "intensity/intensity_fixture.h"
@@ -344,6 +345,89 @@ TEST_F(Coherent, ADirectionAlongTheBeamHasTheAngleZero) {
     EXPECT_EQ(test::fatal_text([&] { got = coherexc(ctx, ff, "Fe", "ka1", 1.0, layer, 0, 0, out); }), "");
     EXPECT_TRUE(std::isfinite(got));
     EXPECT_GT(got, 0.0);
+}
+
+// A right angle puts a split of the ranges at the end of its domain:
+// coherexc's forward split u = s1 at u = 1 for an incidence of 90 degrees
+// (and within 1e-10 of it from about 89.9992 to 90.0008 degrees), linescat's
+// backward split th2 = acos(-s2) at pi for a take-off of 90 degrees. The
+// part beyond the split is empty: the value at 90 degrees is finite, agrees
+// with the integral over directions and depths and is the limit of the
+// values at the neighbouring angles.
+TEST_F(Coherent, RightAnglesAreTheLimitsOfTheirNeighbours) {
+    struct Case {
+        const char* what;
+        double Settings::*angle;
+        const IntensityContext* ctx;
+        bool line;  // linescat, else coherexc
+    };
+    const Case cases[] = {
+        {"coherexc, incidence, intscat", &Settings::psi1, &intscat, false},
+        {"coherexc, incidence, rxifit", &Settings::psi1, &rxifit, false},
+        {"coherexc, take-off", &Settings::psi2, &intscat, false},
+        {"linescat, take-off", &Settings::psi2, &intscat, true},
+        {"linescat, incidence", &Settings::psi1, &intscat, true},
+    };
+    const ELayer layer = steel(0.5);
+    const double lambda0 = 1.0;
+    for (const Case& c : cases) {
+        const auto at = [&](double degrees) {
+            settings.*c.angle = test::deg(degrees);
+            FirstRange first;
+            double v = 0.0;
+            const std::string fault = test::fatal_text([&] {
+                v = c.line ? linescat(*c.ctx, ff, first, "Fe", "ka1", lambda0, layer, 0, 0, out)
+                           : coherexc(*c.ctx, ff, "Fe", "ka1", lambda0, layer, 0, 0, out);
+            });
+            EXPECT_EQ(fault, "") << c.what << " at " << degrees;
+            EXPECT_TRUE(std::isfinite(v) && v > 0.0) << c.what << " at " << degrees << ": " << v;
+            return v;
+        };
+        const double below = at(89.999), near = at(89.9995), above = at(90.001), right = at(90.0);
+        const double P = c.line ? lines(lambda0, layer).P : coher(*c.ctx, lambda0, layer).P;
+        const double want = c.line ? linescat_reference(Fe, "ka1", lambda0, layer, true, 1e-6) +
+                                         linescat_reference(Fe, "ka1", lambda0, layer, false, 1e-6)
+                                   : coherexc_reference(Fe, "ka1", lambda0, layer, 1e-6);
+        const double tol = 4e-6 * P + 2e-6 * want;
+        EXPECT_NEAR(right, want, tol) << c.what;
+        // Over 1e-3 degrees the terms change by about 1e-10 of their value:
+        // the neighbours differ from the value at 90 degrees by the
+        // integration's error only.
+        EXPECT_NEAR(right, 0.5 * (below + above), tol) << c.what;
+        EXPECT_NEAR(near, right, tol) << c.what;
+        settings = test::fixture_settings();
+    }
+    EXPECT_EQ(out.text(), "");
+}
+
+// A take-off angle that puts coherexc's backward split N = -(mu0/mui) s2
+// less than 1e-10 above -1: the range from -1 to N - 1e-10 is empty, and the
+// value is that of the integral over directions and depths and of a split
+// just below -1 (one range from -1).
+TEST_F(Coherent, ABackwardSplitNextToMinusOneLeavesNoRangeBelowIt) {
+    const ELayer layer = steel(0.5);
+    const double lambda0 = 1.0;
+    const CoherentSetup at40 = coher(intscat, lambda0, layer);
+    const double ratio = at40.st.mui / at40.st.mu0;  // s2 where N = -1
+    ASSERT_LT(ratio, 1.0);
+    const auto at = [&](double above) {  // N about -1 + above
+        settings.psi2 = std::asin(ratio * (1.0 - above));
+        const CoherentSetup su = coher(intscat, lambda0, layer);
+        const double N = -(su.st.mu0 / su.st.mui) * su.st.sinpsi2;
+        EXPECT_EQ(N >= -1.0, above > 0.0) << above;
+        EXPECT_LT(N, -1.0 + 1e-10) << above;
+        double v = 0.0;
+        EXPECT_EQ(test::fatal_text([&] { v = coherexc(intscat, ff, "Fe", "ka1", lambda0, layer, 0, 0, out); }), "")
+            << above;
+        EXPECT_TRUE(std::isfinite(v) && v > 0.0) << above << ": " << v;
+        return std::make_pair(v, su.P);
+    };
+    const auto [one_range, P] = at(-1e-9);
+    const double want = coherexc_reference(Fe, "ka1", lambda0, layer, 1e-6);
+    const double tol = 4e-6 * P + 2e-6 * want;
+    EXPECT_NEAR(one_range, want, tol);
+    for (double above : {5e-11, 1e-12}) EXPECT_NEAR(at(above).first, one_range, tol) << above;
+    EXPECT_EQ(out.text(), "");
 }
 
 // Yb ma1 belongs to the M5 shell: excited between the M4 and M5 edges.
