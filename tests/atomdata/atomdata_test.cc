@@ -596,6 +596,26 @@ double ff(int Z, double E, double theta) {
     return xrl0(FF_Rayl, Z, xrl0(MomentTransf, E, theta * std::numbers::pi / 180.0));
 }
 
+// The energy bracket is the first block above an energy: the last block lies
+// above the attenuation table's last energy, so that every energy the table
+// accepts (up to and including its last) has a bracket, and it is the only
+// block beyond the table. It holds FF_Rayl like the others.
+TEST(FormFactors, OneBlockPastTheAttenuationTablesLastEnergy) {
+    double emax = 0.0;
+    for (int Z = 1; Z <= 94; ++Z) emax = std::max(emax, emutable().at(Z).back().E);
+    for (int Z = 1; Z <= 98; ++Z) {
+        const auto blocks = read_formfactors(Z);
+        ASSERT_GE(blocks.size(), 2u) << Z;
+        const Block& last = blocks.back();
+        EXPECT_GT(last.E, emax) << Z;
+        EXPECT_LE(blocks[blocks.size() - 2].E, emax) << Z;
+        for (size_t r = 0; r < last.theta.size(); r += 3) {
+            const double want = ff(Z, last.E, last.theta[r]);
+            EXPECT_NEAR(last.F[r], want, 1e-3 * want) << "Z " << Z << " theta " << last.theta[r];
+        }
+    }
+}
+
 // The reader's interpolation (linear in angle, then in energy) stays close
 // to FF_Rayl: exact at the rows, within 0.5 % on average between them.
 TEST(FormFactors, InterpolationFollowsFfRayl) {

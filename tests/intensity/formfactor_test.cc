@@ -221,13 +221,15 @@ const FormFactors& generated() {
 
 TEST(ReadscatterGenerated, TheFilesMeetTheReader) {
     // Read without a fault (so every block has its THETA line, ascending
-    // energies and angles and a closing row); 44 blocks from 0.1 to 200 keV
-    // for H to Cf, the last row at 180 degrees; none for Es.
+    // energies and angles and a closing row); 45 blocks from 0.1 to 228.3 keV
+    // for H to Cf, the one before the last at 200 keV, the last row at 180
+    // degrees; none for Es.
     const FormFactors& ff = generated();
     for (int Z = 1; Z <= 98; ++Z) {
-        ASSERT_EQ(ff.nblocks(Z), 44) << Z;
+        ASSERT_EQ(ff.nblocks(Z), 45) << Z;
         EXPECT_EQ(ff.energy(Z, 1), 0.1);
         EXPECT_EQ(ff.energy(Z, 44), 200.0);
+        EXPECT_EQ(ff.energy(Z, 45), 228.3);
         EXPECT_EQ(ff.theta(Z, 1), 0.0);
         EXPECT_EQ(ff.theta(Z, 40), 180.0);
         EXPECT_EQ(ff.theta(Z, 41), 0.0);
@@ -255,6 +257,18 @@ TEST(CoherentcsGenerated, TabulatedPointsAreXraylibsFormFactor) {
             for (double theta : {2.0, 30.0, 90.0, 180.0})
                 EXPECT_NEAR(coherentcs(generated(), Z, theta, E) / xrl_cs(Z, E, theta), 1.0, 1e-3)
                     << Z << " " << E << " " << theta;
+}
+
+// 200 keV, the attenuation table's last energy, has its bracket: the
+// block at 200 keV and the one above it, with weight 0 on the latter, so the
+// cross-section is xraylib's at the tabulated angles.
+TEST(CoherentcsGenerated, TheAttenuationTablesLastEnergyHasItsBracket) {
+    for (int Z : {1, 6, 26, 82, 94, 98})
+        for (double theta : {0.0, 2.0, 30.0, 90.0, 180.0}) {
+            double cs = 0.0;
+            EXPECT_EQ(test::fatal_text([&] { cs = coherentcs(generated(), Z, theta, 200.0); }), "") << Z;
+            EXPECT_NEAR(cs / xrl_cs(Z, 200.0, theta), 1.0, 1e-3) << Z << " " << theta;
+        }
 }
 
 // Mean and worst relative deviation of the interpolated form factor,

@@ -17,4 +17,9 @@ void write_formfactors(const std::string& dir);   // scattercoefs/%03d_cs0sl_mf
 // energies back.
 constexpr double kKevAngstrom = 12.396;
 
+// The last energy of emutable.dat (keV): the attenuation lookup accepts
+// energies up to and including it, and the form-factor files hold a block
+// above it, so that the suite finds an energy bracket for each of them.
+constexpr double kLastTableEnergy = 200.0;
+
 }  // namespace atomdata

@@ -8,10 +8,12 @@
 //
 // The suite interpolates linearly, first in angle and then in energy, and
 // needs a block above every energy it asks for: the blocks run from 0.1 to
-// 200 keV, log-spaced above 1 keV (steps of 14 %), which keeps the
-// interpolated F of C to Cf below 60 keV within about 0.2 % on average and
-// 5 % at worst of FF_Rayl (up to 16 % for the lightest elements at the top
-// energies, where F is small), in about 3.6 MB for the 99 files.
+// 200 keV, log-spaced above 1 keV (steps of 14 %), and one step further, to
+// 228.3 keV, so that the attenuation table's last energy (200 keV) has a
+// block above it too. The spacing keeps the interpolated F of C to Cf below
+// 60 keV within about 0.2 % on average and 5 % at worst of FF_Rayl (up to
+// 16 % for the lightest elements at the top energies, where F is small), in
+// about 3.7 MB for the 99 files.
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -28,7 +30,8 @@ namespace {
 std::vector<double> block_energies() {
     std::vector<double> e = {0.1, 0.2, 0.5};
     constexpr int kSteps = 40;  // 1 to 200 keV
-    for (int i = 0; i <= kSteps; ++i)
+    // Up to the first block above the attenuation table's last energy.
+    for (int i = 0; e.back() <= kLastTableEnergy; ++i)
         e.push_back(std::strtod(strf("%.4g", std::pow(200.0, static_cast<double>(i) / kSteps)).c_str(), nullptr));
     return e;
 }

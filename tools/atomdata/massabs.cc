@@ -29,7 +29,7 @@ namespace atomdata {
 namespace {
 
 constexpr double kEmin = 0.1;    // keV
-constexpr double kEmax = 200.0;  // keV
+constexpr double kEmax = kLastTableEnergy;  // keV
 constexpr int kMaxPairs = 100;
 constexpr int kLastZ = 94;
 constexpr double kStep = 2.5e-4;       // sampling step in ln E
