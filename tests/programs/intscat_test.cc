@@ -6,6 +6,8 @@
 // on several threads must print and write the same bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -172,6 +174,48 @@ TEST_F(Intscat, AMissingFormFactorFileEndsTheRunBeforeTheSample) {
     const auto r = run();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Cannot open ./scattercoefs/050_cs0sl_mf\n");
+}
+
+// intscat on the generated tables, at the ends of their ranges: a spectrum
+// point at 200 keV, the attenuation table's last energy, and incidence and
+// take-off angles of 90 degrees. Each run ends normally with a finite
+// record, and the record at 90 degrees lies within the integrations' error
+// and the print's 7 digits of those at 89.999 and 90.001 degrees.
+class IntscatGenerated : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::link_atomdata(dir.path());
+        write("data/complist.dat", kComplist);
+        write("data/simsampl.dat", kSteel);
+        write("data/deflines.dat", "Fe ka 1.0\n");
+    }
+    void write(const std::string& rel, const std::string& text) { test::write_file(dir / rel, text); }
+    // The record's relative intensity.
+    double run(double psi1, double psi2, const char* spectrum) {
+        write("data/pwsettings.dat", cformat("XRF 1.0 1.0 1.0 %.17g %.17g\n", psi1, psi2));
+        write("spectrum.dat", spectrum);
+        const auto r = test::run_process(test::program_path("programs/intensity/intscat"), dir.path());
+        const std::string what = cformat("%g %g", psi1, psi2);
+        EXPECT_EQ(r.status, 0) << what << ": " << r.out;
+        EXPECT_EQ(r.out, "nr lines is 1\n") << what;
+        const std::string rec = test::read_file(dir / "uitvoer");
+        double v = NAN;
+        EXPECT_EQ(std::sscanf(rec.c_str(), "Fe ka %lf\n", &v), 1) << what << ": " << rec;
+        EXPECT_TRUE(std::isfinite(v) && v > 0.0) << what << ": " << rec;
+        return v;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(IntscatGenerated, TheLastTableEnergyAndRightAnglesEndNormally) {
+    const char* const at200 = "2\n20.0 1.0\n200.0 1.0\n";
+    run(45.0, 45.0, at200);
+    const char* const at20 = "1\n20.0 1.0\n";
+    const double right = run(90.0, 90.0, at20);
+    for (double near : {89.999, 90.001}) {
+        EXPECT_NEAR(run(near, 90.0, at20), right, 3e-6 * right) << near;
+        EXPECT_NEAR(run(90.0, near, at20), right, 3e-6 * right) << near;
+    }
 }
 
 }  // namespace
