@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,7 @@
 #include "support/scatter_reference.h"
 #include "support/testutil.h"
 #include "tables/lines.h"
+#include "tables/loader.h"
 #include "tables/mass_absorption.h"
 
 namespace xrf {
@@ -439,6 +441,45 @@ TEST_F(Coherent, AnM5LineIsExcitedBetweenItsM4AndM5Edges) {
     EXPECT_GT(coherexc(intscat, ff, "Yb", "ma1", between, layer, 0, 0, out), 0.0);
     EXPECT_GT(linescat(intscat, ff, first, "Yb", "ma1", between, layer, 0, 0, out), 0.0);
     EXPECT_EQ(coherexc(intscat, ff, "Yb", "ma1", m5 * 1.001, layer, 0, 0, out), 0.0);
+}
+
+// On the generated tables: a tube energy of 200 keV, the last energy of the
+// attenuation table and of a form-factor block, has its energy bracket, and
+// both terms there are the limit from below: every table is interpolated
+// linearly (form factors) or log-linearly (attenuation) up to its point at
+// 200 keV, so the value lies on the line through the values at 199.9 and
+// 199.98 keV, to about 1e-7 of it for these smooth terms.
+TEST(CoherentGenerated, TheAttenuationTablesLastEnergyIsTheLimitFromBelow) {
+    auto ad = std::make_unique<AtomicData>();
+    FormFactors ff;
+    {
+        test::ScopedCwd cwd(XRF_ATOMDATA_DIR);
+        readtables(*ad, kIntscat);
+        readscatter(ff, kIntscat);
+    }
+    const Settings settings = test::fixture_settings();
+    const IntensityContext ctx(kIntscat, *ad, settings);
+    const ELayer layer = test::make_layer(1.0, {{Fe, 0.70}, {Cr, 0.18}, {Ni, 0.12}});
+    Out out = Out::buffered();
+    ASSERT_EQ(12.396 / (12.396 / 200.0), 200.0);
+    for (const bool line : {false, true}) {
+        const auto at = [&](double E) {
+            const double lambda0 = 12.396 / E;
+            FirstRange first;
+            double v = 0.0;
+            EXPECT_EQ(test::fatal_text([&] {
+                          v = line ? linescat(ctx, ff, first, "Fe", "ka", lambda0, layer, 0, 0, out)
+                                   : coherexc(ctx, ff, "Fe", "ka", lambda0, layer, 0, 0, out);
+                      }),
+                      "")
+                << line << " at " << E;
+            EXPECT_TRUE(std::isfinite(v) && v > 0.0) << line << " at " << E << ": " << v;
+            return v;
+        };
+        const double v1 = at(199.9), v2 = at(199.98), top = at(200.0);
+        EXPECT_NEAR(top, v2 + (v2 - v1) * 0.25, 1e-5 * top) << line;
+    }
+    EXPECT_EQ(out.text(), "");
 }
 
 }  // namespace
