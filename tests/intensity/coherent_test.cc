@@ -432,6 +432,54 @@ TEST_F(Coherent, ABackwardSplitNextToMinusOneLeavesNoRangeBelowIt) {
     EXPECT_EQ(out.text(), "");
 }
 
+// Grazing angles put a split within 1e-10 of the other end of its domain:
+// at an incidence whose sine is below 1e-10 (2e-10 with rxifit's start at u
+// = 1e-10) coherexc's first forward range ends before it starts; at a
+// take-off whose sine is below 2e-10 linescat's range from pi/2 + 1e-10 to
+// th2 - 1e-10 and coherexc's backward range from N + 1e-10 to -1e-10 do.
+// Each is empty (integrated between its crossed ends it reached u < 0 and
+// failed), so nothing is printed, and the value is the limit of the values
+// at a larger grazing angle: the same towards incidence 0, proportional to
+// sin(psi2) towards take-off 0.
+TEST_F(Coherent, GrazingAnglesAreTheLimitsOfTheirNeighbours) {
+    struct Case {
+        const char* what;
+        double Settings::*angle;
+        const IntensityContext* ctx;
+        bool line;          // linescat, else coherexc
+        bool proportional;  // to the sine of the angle
+    };
+    const Case cases[] = {
+        {"coherexc, incidence, intscat", &Settings::psi1, &intscat, false, false},
+        {"coherexc, incidence, rxifit", &Settings::psi1, &rxifit, false, false},
+        {"coherexc, take-off", &Settings::psi2, &intscat, false, true},
+        {"linescat, take-off", &Settings::psi2, &intscat, true, true},
+    };
+    const ELayer layer = steel(0.5);
+    const double lambda0 = 1.0;
+    for (const Case& c : cases) {
+        const auto at = [&](double degrees) {
+            settings.*c.angle = test::deg(degrees);
+            FirstRange first;
+            Out o = Out::buffered();
+            double v = 0.0;
+            const std::string fault = test::fatal_text([&] {
+                v = c.line ? linescat(*c.ctx, ff, first, "Fe", "ka1", lambda0, layer, 0, 0, o)
+                           : coherexc(*c.ctx, ff, "Fe", "ka1", lambda0, layer, 0, 0, o);
+            });
+            EXPECT_EQ(fault, "") << c.what << " at " << degrees;
+            EXPECT_EQ(o.text(), "") << c.what << " at " << degrees;
+            EXPECT_TRUE(std::isfinite(v) && v > 0.0) << c.what << " at " << degrees << ": " << v;
+            const double P = c.line ? lines(lambda0, layer).P : coher(*c.ctx, lambda0, layer).P;
+            const double scale = c.proportional ? std::sin(settings.*c.angle) : 1.0;
+            return std::make_pair(v / scale, (4e-6 * P + 2e-6 * v) / scale);
+        };
+        const auto [neighbour, tol] = at(2e-8);  // sine 3.5e-10
+        for (double degrees : {5e-9, 2e-9}) EXPECT_NEAR(at(degrees).first, neighbour, tol) << c.what << " at " << degrees;
+        settings = test::fixture_settings();
+    }
+}
+
 // Yb ma1 belongs to the M5 shell: excited between the M4 and M5 edges.
 TEST_F(Coherent, AnM5LineIsExcitedBetweenItsM4AndM5Edges) {
     const ELayer layer = test::make_layer(1.0, {{Yb, 1.0}});
