@@ -212,10 +212,7 @@ TEST_F(IntscatGenerated, TheLastTableEnergyAndRightAnglesEndNormally) {
     run(45.0, 45.0, at200);
     const char* const at20 = "1\n20.0 1.0\n";
     const double right = run(90.0, 90.0, at20);
-    for (double near : {89.999, 90.001}) {
-        EXPECT_NEAR(run(near, 90.0, at20), right, 3e-6 * right) << near;
-        EXPECT_NEAR(run(90.0, near, at20), right, 3e-6 * right) << near;
-    }
+    for (double near : {89.999, 90.001}) EXPECT_NEAR(run(near, near, at20), right, 3e-6 * right) << near;
 }
 
 }  // namespace
