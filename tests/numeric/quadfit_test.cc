@@ -394,6 +394,28 @@ TEST(Quadfit, RejectedLowestVertexAsCentreEndsTheFit) {
     }
 }
 
+// An admissible centre on the bound of the admissible range (c = 1, the
+// minimum, rejected above): the plus step halves until it no longer moves
+// the trial point off the centre, 0.375 2^-52 = 3 2^-55, where the centre
+// itself is accepted, and the fit goes on with that step.
+TEST(Quadfit, AdmissibleCentreOnTheBoundKeepsTheLastHalvedStep) {
+    Bowl f;
+    f.n = 1;
+    f.H[0][0] = 1;
+    f.pstar[0] = 1.0;
+    f.reject = [](const double* p) { return p[0] > 1.0; };
+    const double c[1] = {1.0}, d[1] = {0.375};
+    Simplex s = around(1, c, d, f);
+    ASSERT_EQ(s.vertices[0].val, kRejected);
+    test::FileHandle log(std::tmpfile());
+    EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 0);
+    const std::string text = test::stream_text(log.get());
+    EXPECT_FALSE(contains(text, "no admissible axial point")) << text;
+    EXPECT_TRUE(contains(text, "\nchecking q value 0, for parameter 0: **\n")) << text;
+    EXPECT_EQ(s.q[0], std::ldexp(3.0, -55));
+    EXPECT_EQ(s.yplus[0], 0.0);
+}
+
 TEST(Invsym, AgreesWithTheExactInverse) {
     double B[kMaxPar][kMaxPar] = {};
     const double A[3][3] = {{4, 1, 2}, {1, 3, 0}, {2, 0, 5}};
