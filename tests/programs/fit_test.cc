@@ -226,7 +226,10 @@ TEST_F(FitExample, SsqrxiTwoLinesOfOneElement) {
     ASSERT_NE(Rc[0], Rc[1]);
     const auto line_terms = [&](const double* r) {
         double sum = 0.0;
-        for (int q = 0; q < 3; ++q) sum += (Rc[q] - r[q]) * (Rc[q] - r[q]) + (1.0 - Rc[q] / r[q]) * (1.0 - Rc[q] / r[q]);
+        for (int q = 0; q < 3; ++q) {
+            const double relative = 1.0 - Rc[q] / r[q];
+            sum += (Rc[q] - r[q]) * (Rc[q] - r[q]) + relative * relative;
+        }
         return sum;
     };
     const double expected = (1.0 - sumf) * (1.0 - sumf) + line_terms(R);
