@@ -46,9 +46,11 @@ int free_parameters(Simplex& s, std::FILE* log) {
 // The axial points c -+ q_i along each free parameter; a rejected side halves
 // the step until both sides pass at the same step. A centre that the objective
 // rejects (the lowest vertex put in its place was a rejected one, whose
-// value 10000 undercuts every admissible value) is rejected still when the
-// step has been halved to 0: no halving can help, and the search gives up
-// (false) instead of halving for ever.
+// value 10000 undercuts every admissible value) cannot be helped by halving:
+// once a halved step no longer moves the trial point off the centre, every
+// further halving evaluates that same rejected point until the step is 0.
+// The search gives up (false) at the first such point that is rejected, with
+// the state the halving to 0 would have left (a minus-side step of 0).
 bool axial_points(Simplex& s, std::FILE* log, const Objective& objective) {
     const double* c = s.centroid.par;
     const int* k = s.freemap;
@@ -60,7 +62,10 @@ bool axial_points(Simplex& s, std::FILE* log, const Objective& objective) {
             std::fputs("*", log);
             trial.par[k[i]] = c[k[i]] - q[i];
             while (objective(trial) != 0) {
-                if (q[i] == 0.0) return false;
+                if (trial.par[k[i]] == c[k[i]] || q[i] == 0.0) {
+                    q[i] = 0.0;
+                    return false;
+                }
                 q[i] = q[i] / 2.0;
                 trial.par[k[i]] = c[k[i]] - q[i];
             }
@@ -68,7 +73,7 @@ bool axial_points(Simplex& s, std::FILE* log, const Objective& objective) {
             double u = q[i];
             trial.par[k[i]] = u + c[k[i]];
             while (objective(trial) != 0) {
-                if (u == 0.0) return false;
+                if (trial.par[k[i]] == c[k[i]] || u == 0.0) return false;
                 u = u / 2.0;
                 trial.par[k[i]] = u + c[k[i]];
             }

@@ -18,11 +18,11 @@ namespace xrf {
 
 // Returns 0 when it rebuilt the simplex, 1 when it stopped early: the
 // objective rejects the centre, a parameter counts as fixed, an axial point
-// stays rejected with its step halved to 0 (the centre was replaced by a
-// rejected lowest vertex: "\n\nno admissible axial point: the centre is
-// rejected\n" in the log), a diagonal point is rejected, or B has a leading
-// element without a finite reciprocal in some inversion pass. The simplex is
-// unchanged after a return of 1.
+// is still rejected where its halved step no longer moves it off the centre
+// (the centre was replaced by a rejected lowest vertex: "\n\nno admissible
+// axial point: the centre is rejected\n" in the log), a diagonal point is
+// rejected, or B has a leading element without a finite reciprocal in some
+// inversion pass. The simplex is unchanged after a return of 1.
 int quadfit(Simplex& s, std::FILE* log, const Objective& objective);
 
 // The summary block of the last quadratic fit.

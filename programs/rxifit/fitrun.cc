@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/error.h"
 #include "core/finite.h"
@@ -27,8 +28,14 @@ const char* line_name(const FitRun& run, int i) { return run.inputs.lines[static
 void read_start_spectrum(FitRun& run) { run.nspec = static_cast<int>(readspectrum().size()); }
 
 void load_tables(FitRun& run) {
-    run.ad = std::make_unique<AtomicData>();
-    readtables(*run.ad, run.profile);
+    auto fresh = std::make_unique<AtomicData>();
+    readtables(*fresh, run.profile);
+    // A reload fills the run's own object: everything built from the run
+    // before it refers to that object, and so reads the new tables.
+    if (run.ad)
+        *run.ad = std::move(*fresh);
+    else
+        run.ad = std::move(fresh);
 }
 
 void read_settings(FitRun& run) { run.inputs = readsettings(run.profile, run.ad->elemtab); }

@@ -58,7 +58,9 @@ struct FitRun {
 
 // The tube spectrum read once; only its point count stays in use.
 void read_start_spectrum(FitRun& run);
-// Every atomic table (readtables).
+// Every atomic table (readtables). Loaded again, the tables take the place
+// of the old ones in the same AtomicData, so that the context, objectives
+// and plans built from the run before keep valid references.
 void load_tables(FitRun& run);
 // ./data/pwsettings.dat and the line list ./data/lines.dat.
 void read_settings(FitRun& run);

@@ -18,10 +18,11 @@ namespace xrf {
 // The pass on a run that has read its measured relative intensities, form
 // factors and sample (start_fit_run with form factors). "uitvoer" is created
 // or truncated and held open, empty, for the pass; the atomic tables, the
-// settings and the line list are loaded anew into the run. Then, per line in
-// order: its spectrum read anew, its pure-element layer, the sums of the
-// nine terms (the secondary term on esample) on `threads` threads,
-// rxi_calc = Is / Ip, and
+// settings and the line list are loaded anew into the run's own objects, so
+// that what was built from the run before the pass refers to the new ones.
+// Then, per line in order: its spectrum read anew, its pure-element layer,
+// the sums of the nine terms (the secondary term on esample) on `threads`
+// threads, rxi_calc = Is / Ip, and
 // "sim line %d rxi_calc %g wfact %g corrwfact %g\n"; the analyte's fraction
 // in layer 0 of esample becomes corrwfact, so a later line of the same
 // element starts from it. Last, fitconc fits csample (the run's count of

@@ -344,23 +344,76 @@ TEST(Quadfit, LowestVertexReplacesCentroid) {
 
 // Admissible values above the rejection value 10000: the rejected vertex is
 // the lowest and takes the centre's place, and no halved step around it is
-// admissible. The fit gives up instead of halving for ever.
+// admissible. The fit gives up, with one "*" and its message, at the first
+// halving that leaves the trial point on the centre instead of halving on to
+// a step of 0. With centre c and step 0.375 = 3 2^-3 on the failing side,
+// that halving is the 52nd: 3 2^-55 is below half the spacing 2^-52 of the
+// doubles next to c = 1.875 (plus side) and c = 1.125 (minus side), 3 2^-54
+// is above it. Halving on to 0 took 1074 halvings (3 2^-1074, then 2^-1073,
+// 2^-1074 and 0), 1077 and 1076 evaluations in these two cases.
 TEST(Quadfit, RejectedLowestVertexAsCentreEndsTheFit) {
+    struct Case {
+        const char* what;
+        double bound;    // rejected beyond it, towards the vertex that becomes the centre
+        bool above;      // rejected above the bound (else below)
+        int rejected;    // that vertex
+        double centre;
+        int evals;       // centre; minus side; plus side
+        double q_after;  // the step the summary shows
+    } cases[] = {
+        {"rejected plus side", 1.8, true, 0, 1.875, 1 + 1 + (1 + 52), 0.375},
+        {"rejected minus side", 1.2, false, 1, 1.125, 1 + (1 + 52), 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bowl f;
+        f.n = 1;
+        f.H[0][0] = 1;
+        f.fmin = 1e6;
+        const double bound = c.bound;
+        if (c.above)
+            f.reject = [bound](const double* p) { return p[0] > bound; };
+        else
+            f.reject = [bound](const double* p) { return p[0] < bound; };
+        Simplex s = around(1, kCentre, kOffset, f);  // vertices at 1.875 and 1.125
+        ASSERT_EQ(s.vertices[c.rejected].val, kRejected);
+        const Vertex before = s.vertices[1 - c.rejected];
+        test::FileHandle log(std::tmpfile());
+        EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 1);
+        EXPECT_EQ(f.calls, c.evals);
+        const std::string text = test::stream_text(log.get());
+        EXPECT_TRUE(contains(text, "lowest vertex replaces centroid")) << text;
+        EXPECT_EQ(s.centroid.par[0], c.centre);
+        const std::string tail =
+            "\nchecking q value 0, for parameter 0: *\n\nno admissible axial point: the centre is rejected\n";
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+        EXPECT_EQ(s.q[0], c.q_after);
+        EXPECT_EQ(s.vertices[1 - c.rejected].par[0], before.par[0]);
+        EXPECT_EQ(s.vertices[1 - c.rejected].val, before.val);
+    }
+}
+
+// An admissible centre on the bound of the admissible range (c = 1, the
+// minimum, rejected above): the plus step halves until it no longer moves
+// the trial point off the centre, 0.375 2^-52 = 3 2^-55, where the centre
+// itself is accepted, and the fit goes on with that step.
+TEST(Quadfit, AdmissibleCentreOnTheBoundKeepsTheLastHalvedStep) {
     Bowl f;
     f.n = 1;
     f.H[0][0] = 1;
-    f.fmin = 1e6;
-    f.reject = [](const double* p) { return p[0] > 1.8; };  // vertex 0 at 1.875
-    Simplex s = around(1, kCentre, kOffset, f);
+    f.pstar[0] = 1.0;
+    f.reject = [](const double* p) { return p[0] > 1.0; };
+    const double c[1] = {1.0}, d[1] = {0.375};
+    Simplex s = around(1, c, d, f);
     ASSERT_EQ(s.vertices[0].val, kRejected);
-    const Vertex before = s.vertices[1];
     test::FileHandle log(std::tmpfile());
-    EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 1);
+    EXPECT_EQ(quadfit(s, log.get(), std::ref(f)), 0);
     const std::string text = test::stream_text(log.get());
-    EXPECT_TRUE(contains(text, "lowest vertex replaces centroid")) << text;
-    EXPECT_TRUE(contains(text, "\n\nno admissible axial point: the centre is rejected\n")) << text;
-    EXPECT_EQ(s.vertices[1].par[0], before.par[0]);
-    EXPECT_EQ(s.vertices[1].val, before.val);
+    EXPECT_FALSE(contains(text, "no admissible axial point")) << text;
+    EXPECT_TRUE(contains(text, "\nchecking q value 0, for parameter 0: **\n")) << text;
+    EXPECT_EQ(s.q[0], std::ldexp(3.0, -55));
+    EXPECT_EQ(s.yplus[0], 0.0);
 }
 
 TEST(Invsym, AgreesWithTheExactInverse) {

@@ -289,6 +289,71 @@ TEST(SimplexLog, OneParameterOneIterationAndQuadraticFit) {
               test::read_file(std::string(XRF_SOURCE_DIR) + "/tests/numeric/data/converge_1par.dat"));
 }
 
+// One iteration of g(p) = (p - 1/4)^2 from the vertices 1 and 2: c = L = 1,
+// R = 0 beats L, E = -2 does not, so R replaces H. The records written from
+// the values by hand: vertex values g(1) and g(0), centroid 1/2 with value
+// g(1/2); mean, rms and the rms weighted error (L's value) all differ.
+TEST(SimplexLog, RecordsOfAnIterationAndTheSummary) {
+    const auto g = [](double p) { return (p - 0.25) * (p - 0.25); };
+    Obj1 f{g};
+    Simplex s = simplex1(1, 2, f);
+    s.itercap = 1;
+    test::FileHandle log(std::tmpfile());
+    s.simplex(log.get(), std::ref(f));
+    s.printsimplex(log.get());
+
+    const double v0 = g(1.0), v1 = g(0.0);
+    const double mean = (v0 + v1) / 2;
+    const double rms = std::sqrt(((v0 - mean) * (v0 - mean) + (v1 - mean) * (v1 - mean)) / 2);
+    const double rmswe = g(1.0);
+    ASSERT_EQ(mean, 0.3125);
+    ASSERT_EQ(rms, 0.25);
+    const std::string stats = cformat("mean=%20.14e rms=%20.14e test=%20.14e\n", mean, rms, mean) +
+                              cformat("root mean square weighted error of best fit to data = %20.14e\n\n", rmswe);
+    const std::string iteration = "\n\ntype ^X to exit loop, ^S to pause\n\n" +
+                                  step_line(1, g(2.0), "reflect after fail to expand") +
+                                  cformat(" pbest.val %20.14e \n", g(0.0)) +
+                                  "   2.0000000000e+00\n"    // H
+                                  "   0.0000000000e+00\n"    // R
+                                  "   5.0000000000e-01\n" +  // the centroid
+                                  stats;
+    const std::string summary = std::string("\x01\x0c\n") +
+                                "\n\nsummary of simplex fitting results:\niteration number 1\n" +
+                                "\nsimplex:\n" + cformat("vertex = 0   function value = %20.14e\n", v0) +
+                                "   1.0000000000e+00\n" + cformat("vertex = 1   function value = %20.14e\n", v1) +
+                                "   0.0000000000e+00\n" +
+                                cformat("\ncentroid:\nfunction value = %20.14e\n", g(0.5)) +
+                                "   5.0000000000e-01\n" + stats;
+    EXPECT_EQ(test::stream_text(log.get()), iteration + summary);
+}
+
+// Every field of the quadratic-fit summary a value of its own, the free
+// parameters mapped to other parameter indices (2 and 0 of 3).
+TEST(QuadfitLog, SummaryPutsEachValueInItsPlace) {
+    Simplex s(3);
+    s.iter = 17;
+    s.mean = 1.25, s.rms = 0.375, s.test = 1.125;
+    s.mse = 0.0625, s.rmswe = 0.25;
+    s.yzero = 3.5, s.ymin = 2.75, s.ypmin = 2.875;
+    s.nfreeq = 2;
+    s.freemap[0] = 2, s.freemap[1] = 0;
+    s.q[0] = 0.015625, s.q[1] = 0.03125;
+    s.centroid.par[0] = 0.4, s.centroid.par[1] = 0.5, s.centroid.par[2] = 0.6;
+    s.pmin.par[0] = 0.41, s.pmin.par[1] = 0.51, s.pmin.par[2] = 0.61;
+    s.std_dev[0] = 0.001, s.std_dev[1] = 0.002;
+    test::FileHandle log(std::tmpfile());
+    printquadfit(s, log.get());
+    EXPECT_EQ(test::stream_text(log.get()),
+              "\x01\x0c\n"
+              "\n\nsummary of results of quadratic fit\niteration number 17\n"
+              "\nmean=1.25000000000000e+00 rms=3.75000000000000e-01 test=1.12500000000000e+00\n"
+              "\nmse    = 6.25000000000000e-02   rms weighted error = 2.50000000000000e-01\n"
+              "\nyzero  = 3.50000000000000e+00\nymin   = 2.75000000000000e+00\ny-pmin = 2.87500000000000e+00\n\n"
+              "free parm    q                centroid         pmin             std_dev\n"
+              "  2   0 1.56250000000e-02 6.00000000000e-01 6.10000000000e-01 1.00000000000e-03\n"
+              "  0   1 3.12500000000e-02 4.00000000000e-01 4.10000000000e-01 2.00000000000e-03\n");
+}
+
 TEST(SimplexLog, VectorLayoutFourToALine) {
     Simplex s(5);
     Vertex v;

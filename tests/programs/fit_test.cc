@@ -199,6 +199,48 @@ TEST_F(FitExample, SsqrxiPenaltyAndLineTerms) {
     EXPECT_NEAR(v.val, expect, 1e-15);
 }
 
+// Two lines of one element (Fe ka and Fe kb1) besides Cr ka, each measured
+// at a value of its own: every line counts against its own measured value,
+// with its own computed value (the by-name terms over ipure).
+TEST_F(FitExample, SsqrxiTwoLinesOfOneElement) {
+    test::write_file(dir / "data/lines.dat", "Fe ka 1.0 0.40\nFe kb1 1.0 0.05\nCr ka 1.0 0.16\n");
+    FitRun two{kRxifit};
+    start_fit_run(two, false);
+    pure_intensities(two);
+    ASSERT_EQ(two.nlines(), 3);
+    const double R[3] = {0.40, 0.05, 0.16};
+    for (int q = 0; q < 3; ++q) ASSERT_EQ(two.rxi[q], R[q]);
+
+    Ssqrxi ssqrxi(two);
+    Vertex v;
+    getpars(two.csample, std::span<double>(v.par, static_cast<size_t>(two.nfree)));
+    ASSERT_EQ(ssqrxi(v), 0);
+
+    ELayerSet set;
+    const double sumf = comp2elem(two.csample, set, two.ad->elemtab);
+    double Rc[3];
+    for (int q = 0; q < 3; ++q) {
+        Rc[q] = by_name_sum(two, q, set) / two.ipure[q];
+        EXPECT_EQ(two.rxi_calc[q], Rc[q]) << q;
+    }
+    ASSERT_NE(Rc[0], Rc[1]);
+    const auto line_terms = [&](const double* r) {
+        double sum = 0.0;
+        for (int q = 0; q < 3; ++q) {
+            const double relative = 1.0 - Rc[q] / r[q];
+            sum += (Rc[q] - r[q]) * (Rc[q] - r[q]) + relative * relative;
+        }
+        return sum;
+    };
+    const double expected = (1.0 - sumf) * (1.0 - sumf) + line_terms(R);
+    EXPECT_NEAR(v.val, expected, 1e-14 * expected);
+    // Each Fe line against the other's value, or both against the first's,
+    // would be far off.
+    const double exchanged[3] = {R[1], R[0], R[2]}, first[3] = {R[0], R[0], R[2]};
+    EXPECT_GT(std::fabs(line_terms(exchanged) - line_terms(R)), 1e-3 * expected);
+    EXPECT_GT(std::fabs(line_terms(first) - line_terms(R)), 1e-3 * expected);
+}
+
 TEST_F(FitExample, QuotientsMustBeDefined) {
     struct Case {
         std::function<void(FitRun&)> change;

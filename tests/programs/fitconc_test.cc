@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "programs/rxifit/fitrun.h"
+#include "sample/compounds.h"
 #include "sample/elayers.h"
 #include "sample/sample_fixture.h"
+#include "support/fixture_tables.h"
 #include "support/testutil.h"
 
 namespace xrf {
@@ -194,6 +199,79 @@ TEST_F(FitconcTest, CapReached) {
     ASSERT_GE(out.size(), warning.size());
     EXPECT_EQ(out.substr(out.size() - warning.size()), warning);
     EXPECT_EQ(warning, "Warning maximum # iterations reached in fitconc\n");
+}
+
+// The iteration numbers of the quadratic-fit summaries of a log, in order.
+std::vector<int> quadfit_iterations(const std::string& log) {
+    const std::string key = "summary of results of quadratic fit\niteration number ";
+    std::vector<int> at;
+    for (size_t i = log.find(key); i != std::string::npos; i = log.find(key, i + 1))
+        at.push_back(std::atoi(log.c_str() + i + key.size()));
+    return at;
+}
+
+// A fit on the cap ends at the first quadratic fit after which iter passes
+// the cap (strictly): every earlier one stood at or below it.
+void expect_ended_on_cap(const std::string& log, int cap) {
+    const std::vector<int> at = quadfit_iterations(log);
+    ASSERT_FALSE(at.empty());
+    EXPECT_GT(at.back(), cap);
+    for (size_t i = 0; i + 1 < at.size(); ++i) EXPECT_LE(at[i], cap) << i;
+}
+
+// A target that no fractions reach (Fe at 0.6 and Si at 0.25 of their
+// shares in the oxides, which would leave the fractions at a sum of 0.85):
+// fitconc, both fractions free, runs to its cap of 1000 and returns 1 after
+// its warning. Its quadratic fits come at 990 and 1090.
+TEST_F(FitconcTest, OwnCapOfAThousand) {
+    sample.layers[0].comps[1].fix = 0;
+    target.setlagen[0].reeks[1].fractie = 0.25 * kSiShare;
+    int status = -1;
+    const std::string out = test::captured_stdout([&] { status = fitconc(sample, 2, target, lines, tab); });
+    EXPECT_EQ(status, 1);
+    const std::string warning = "Warning maximum # iterations reached in fitconc\n";
+    ASSERT_GE(out.size(), warning.size());
+    EXPECT_EQ(out.substr(out.size() - warning.size()), warning);
+    expect_ended_on_cap(test::read_file(dir / "data/converge.dat"), 1000);
+}
+
+// fitconcrs on a run of the fixture tables whose measured intensities no
+// sample reaches (Ni, fixed at 0.12, measured at 0.2): the cap of 200,
+// passed strictly (a quadratic fit at 200 exactly does not end the fit),
+// its warning, then the compound sample as the fit left it, and 1.
+class FitconcrsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::FixtureTables().write(dir.path());
+        write("data/pwsettings.dat", "XRF 1.0 1.0 2.5 60.0 40.0\n");
+        write("data/complist.dat", "Fe iron AT 1 Fe 1\nCr chromium AT 1 Cr 1\nNi nickel AT 1 Ni 1\n");
+        write("data/sample.dat", "1\n3 0.05 1\nFe 0.70 0\nCr 0.18 0\nNi 0.12 1\n");
+        write("spectrum.dat", "3\n6.0 2.0\n12.396 2.5\n20.0 1.5\n");
+        write("data/lines.dat", "Fe ka1 1.0 0.1\nNi ka1 1.0 0.2\n");
+    }
+    void write(const std::string& rel, const std::string& text) { test::write_file(dir / rel, text); }
+
+    test::TempDir dir;
+    test::ScopedCwd cwd{dir.path()};
+};
+
+TEST_F(FitconcrsTest, CapOfTwoHundred) {
+    FitRun run(kAlphafit);
+    start_fit_run(run, false);
+    pure_intensities(run);
+    int status = -1;
+    const std::string out = test::captured_stdout([&] { status = fitconcrs(run); });
+    EXPECT_EQ(status, 1);
+    const std::string log = test::read_file(dir / "data/converge.dat");
+    expect_ended_on_cap(log, 200);
+    const std::vector<int> at = quadfit_iterations(log);
+    EXPECT_NE(std::find(at.begin(), at.end(), 200), at.end());
+
+    test::FileHandle listing(std::tmpfile());
+    fprintlayers(listing.get(), run.csample);
+    const std::string tail = "Warning maximum # iterations reached in fitconc\n" + test::stream_text(listing.get());
+    EXPECT_EQ(out, tail);
+    EXPECT_NE(tail.find("Layer 0 has 3 compounds and a massthickness of 0.05  g/cm2\n"), std::string::npos) << tail;
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 // The concentration-correction pass in process on the fixture tables with
 // form-factor files written here: each line's computed relative intensity
 // against the by-name terms summed in the loop's order, the fraction scaled
-// by measured over computed intensity (one line after the other), and the
-// refusal of a computed intensity of 0.
+// by measured over computed intensity (one line after the other), the
+// refusal of a computed intensity of 0, and the objects built from the run
+// before the pass, which its reload of the tables must leave valid.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/format.h"
 #include "programs/rxifit/fitrun.h"
 #include "programs/rxifit/simcorr.h"
+#include "programs/rxifit/ssqrxi.h"
+#include "sample/compounds.h"
 #include "sample/elayers.h"
 #include "support/fixture_tables.h"
 #include "support/formfactor_fixture.h"
@@ -20,7 +24,6 @@
 
 namespace xrf {
 namespace {
-
 
 // The printed record of one line.
 std::string record(int r, double rc, double wfact, double corrwfact) {
@@ -149,6 +152,38 @@ TEST_F(Simcorr_, RefusesAComputedIntensityOfZero) {
     EXPECT_NE(fraction(es, "Ni"), ni);  // the line before was corrected
     EXPECT_NE(out.find("sim line 0 "), std::string::npos) << out;
     EXPECT_EQ(out.find("sim line 1 "), std::string::npos) << out;
+}
+
+// The pass loads the tables, settings and lines anew. What was built from
+// the run before it (the intensity context, an objective and its conversion
+// plan) refers to the run's tables and reads them after the pass: an
+// objective made before the pass and first evaluated after it (its lookups
+// by name made then) gives the value of one made after it.
+TEST_F(Simcorr_, ObjectsBuiltBeforeThePassReadTheReloadedTables) {
+    auto run = started("Fe ka1 1.0 0.5\nNi ka1 1.0 0.1\n");
+    {
+        test::ScopedCwd cwd(dir.path());
+        pure_intensities(*run);
+    }
+    ELayerSet es = run->esample;
+    CLayerSet cs = run->csample;
+    const IntensityContext ctx = run->context();
+    Ssqrxi early(*run);
+    Vertex v;
+    getpars(run->csample, std::span<double>(v.par, static_cast<size_t>(run->nfree)));
+    const Vertex start = v;
+
+    int nl = -1;
+    pass(*run, es, cs, 1, nl);
+    EXPECT_EQ(&ctx.ad, run->ad.get());
+    EXPECT_EQ(&ctx.settings, &run->inputs.settings);
+
+    ASSERT_EQ(early(v), 0);
+    Ssqrxi late(*run);
+    Vertex w = start;
+    ASSERT_EQ(late(w), 0);
+    EXPECT_EQ(v.val, w.val);
+    EXPECT_GT(v.val, 0.0);
 }
 
 }  // namespace
