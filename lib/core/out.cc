@@ -15,6 +15,13 @@ void Out::printf(const char* fmt, ...) {
     else
         std::vprintf(fmt, ap);
     va_end(ap);
+    if (turn_ && buf_.size() > kHeldBytes) {
+        turn_->wait();
+        replay();
+        buf_.shrink_to_fit();
+        buffered_ = false;
+        turn_ = nullptr;
+    }
 }
 
 void Out::replay() {

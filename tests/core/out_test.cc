@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error.h"
 #include "support/testutil.h"
 
 namespace xrf {
@@ -23,6 +24,44 @@ TEST(Out, BufferedKeepsThePrintsUntilReplayed) {
     EXPECT_EQ(out.text(), "unknown elemen 93 nr elements was 2 \nError in adapquad!\n");
     EXPECT_EQ(test::captured_stdout([&] { out.replay(); }), "unknown elemen 93 nr elements was 2 \nError in adapquad!\n");
     EXPECT_EQ(out.text(), "");
+}
+
+// A turn that counts its waits, or refuses.
+struct CountingTurn final : OutTurn {
+    int waits = 0;
+    bool refuse = false;
+    void wait() override {
+        ++waits;
+        if (refuse) throw Fatal("refused");
+    }
+};
+
+TEST(Out, HandsOverToStandardOutputOnceItHoldsTooMuchAndItsTurnCame) {
+    CountingTurn turn;
+    Out out = Out::buffered(turn);
+    const std::string line(1000, 'a');
+    std::string held;
+    while (held.size() + line.size() + 1 <= Out::kHeldBytes) {
+        EXPECT_EQ(test::captured_stdout([&] { out.printf("%s\n", line.c_str()); }), "");
+        held += line + "\n";
+    }
+    EXPECT_EQ(turn.waits, 0);
+    EXPECT_EQ(out.text(), held);
+    // The print that passes the bound: everything held, then straight on.
+    EXPECT_EQ(test::captured_stdout([&] { out.printf("%s\n", line.c_str()); }), held + line + "\n");
+    EXPECT_EQ(turn.waits, 1);
+    EXPECT_EQ(test::captured_stdout([&] { out.printf("b %d\n", 2); }), "b 2\n");
+    EXPECT_EQ(turn.waits, 1);
+    EXPECT_EQ(out.text(), "");
+
+    CountingTurn refusing;
+    refusing.refuse = true;
+    Out unwanted = Out::buffered(refusing);
+    for (size_t n = line.size() + 1; n <= Out::kHeldBytes; n += line.size() + 1) unwanted.printf("%s\n", line.c_str());
+    EXPECT_EQ(refusing.waits, 0);
+    std::string printed;
+    EXPECT_EQ(test::fatal_text([&] { printed = test::captured_stdout([&] { unwanted.printf("%s\n", line.c_str()); }); }), "refused");
+    EXPECT_EQ(printed, "");
 }
 
 }  // namespace

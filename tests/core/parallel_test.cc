@@ -97,6 +97,51 @@ TEST(OrderedParallel, StartsNoPieceMoreThanAWindowAheadOfTheLastTakenUp) {
     }
 }
 
+// Pieces that print far more than an Out holds: on the other threads none
+// holds more than Out::kHeldBytes and one print, and the output is the
+// serial run's, up to a failed piece's own prints.
+TEST(OrderedParallel, APieceOnAnotherThreadHoldsABoundedPartOfItsPrints) {
+    const std::thread::id caller = std::this_thread::get_id();
+    const std::string chunk(8000, 'x');
+    const int prints = static_cast<int>(3 * Out::kHeldBytes / chunk.size());
+    const auto run = [&](int threads, int fail_at, size_t* most_held) {
+        std::atomic<size_t> held{0};
+        std::string fault;
+        const std::string printed = test::captured_stdout([&] {
+            try {
+                ordered_parallel<int>(
+                    0, 16, threads,
+                    [&](int k, Out& out) {
+                        const bool other = std::this_thread::get_id() != caller;
+                        for (int i = 0; i < prints; ++i) {
+                            out.printf("work %d %d %s\n", k, i, chunk.c_str());
+                            if (k == fail_at && i == prints / 2) fatal("fault at %d \n", k);
+                            for (size_t m = held.load(); other && out.text().size() > m &&
+                                                         !held.compare_exchange_weak(m, out.text().size());) {
+                            }
+                        }
+                        return k;
+                    },
+                    [&](int k) { std::printf("before %d\n", k); }, [&](int k, const int&) { std::printf("after %d\n", k); });
+            } catch (const Fatal& f) {
+                fault = f.text();
+            }
+        });
+        *most_held = held.load();
+        return printed + fault;
+    };
+    size_t held = 0;
+    const std::string serial = run(1, -1, &held), serial_failed = run(1, 11, &held);
+    EXPECT_EQ(serial_failed.substr(serial_failed.size() - 13), "fault at 11 \n");
+    for (int threads : {2, 4, 9}) {
+        EXPECT_EQ(run(threads, -1, &held), serial) << threads;
+        EXPECT_LE(held, Out::kHeldBytes + chunk.size() + 20) << threads;
+        EXPECT_GT(held, 0u) << threads;
+        EXPECT_EQ(run(threads, 11, &held), serial_failed) << threads;
+        EXPECT_LE(held, Out::kHeldBytes + chunk.size() + 20) << threads;
+    }
+}
+
 TEST(OrderedParallel, RunsWhatNoThreadCouldTakeInTheCallersThread) {
     const std::string expected = serial_log();
     const std::string upto = expected.substr(0, expected.find("after 17"));
