@@ -37,6 +37,17 @@ public:
         return out;
     }
     static constexpr size_t kHeldBytes = size_t{1} << 16;
+    // On to `to` as it comes, keeping a copy (text()) while the prints come
+    // to at most `keep` bytes in all.
+    static Out copying(Out& to, size_t keep) {
+        Out out(true);
+        out.to_ = &to;
+        out.keep_ = keep;
+        return out;
+    }
+    // Whether a copying Out's prints came to more than it keeps (its text is
+    // then empty).
+    bool dropped() const { return dropped_; }
 
     void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -47,9 +58,13 @@ public:
 
 private:
     explicit Out(bool buffered) : buffered_(buffered) {}
+    void put(const std::string& s);
 
     bool buffered_;
     OutTurn* turn_ = nullptr;
+    Out* to_ = nullptr;
+    size_t keep_ = 0;
+    bool dropped_ = false;
     std::string buf_;
 };
 

@@ -64,5 +64,28 @@ TEST(Out, HandsOverToStandardOutputOnceItHoldsTooMuchAndItsTurnCame) {
     EXPECT_EQ(printed, "");
 }
 
+TEST(Out, CopyingPassesEveryPrintOnAndKeepsThemUpToItsBound) {
+    struct Case {
+        bool direct;  // the Out passed on to prints straight to standard output
+        size_t keep;
+        bool dropped;
+    };
+    const std::string prints = "a 1\nbb 22\nccc 333\n";
+    for (const Case c : {Case{false, 100, false}, Case{false, prints.size(), false}, Case{true, prints.size(), false},
+                         Case{false, prints.size() - 1, true}, Case{true, 4, true}, Case{false, 0, true}}) {
+        Out to = c.direct ? Out::direct() : Out::buffered();
+        Out copy = Out::copying(to, c.keep);
+        const std::string printed = test::captured_stdout([&] {
+            copy.printf("a %d\n", 1);
+            copy.printf("bb %d\n", 22);
+            copy.printf("%s %d\n", "ccc", 333);
+        });
+        EXPECT_EQ(printed, c.direct ? prints : "") << c.keep;
+        EXPECT_EQ(to.text(), c.direct ? "" : prints) << c.keep;
+        EXPECT_EQ(copy.dropped(), c.dropped) << c.keep;
+        EXPECT_EQ(copy.text(), c.dropped ? "" : prints) << c.keep;
+    }
+}
+
 }  // namespace
 }  // namespace xrf
