@@ -142,7 +142,9 @@ TEST(OrderedParallel, APieceOnAnotherThreadHoldsABoundedPartOfItsPrints) {
     }
 }
 
-TEST(OrderedParallel, RunsWhatNoThreadCouldTakeInTheCallersThread) {
+// Starting a thread fails at once or after some have started: the serial
+// run's prints, results and fault either way.
+TEST(OrderedParallel, GivesTheSerialRunWhenThreadsCannotBeStarted) {
     const std::string expected = serial_log();
     const std::string upto = expected.substr(0, expected.find("after 17"));
     struct Case {
