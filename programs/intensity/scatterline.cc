@@ -16,27 +16,31 @@ double ScatterLine::pure_term(int k, int which, const SpecPt& p, FirstRange& fir
     const char* sym = li_.sym.c_str();
     const char* line = li_.line.c_str();
     const double l = p.lambda;
-    const auto compute = [&](Out& o) {
+    const auto compute = [&](FirstRange& f, Out& o) {
         if (which == 0) return comptexc(ctx_, sym, line, l, li_.pure, k, 1, o);
         if (which == 1) return coherexc(ctx_, ff_, sym, line, l, li_.pure, k, 1, o);
-        return linescat(ctx_, ff_, first, sym, line, l, li_.pure, k, 1, o);
+        return linescat(ctx_, ff_, f, sym, line, l, li_.pure, k, 1, o);
     };
-    if (!pure_) return compute(out) * p.intensity;
+    if (!pure_) return compute(first, out) * p.intensity;
     PureScatter::Point& pt = pure_->points[static_cast<size_t>(k)];
-    double& value = which == 0 ? pt.Cp : which == 1 ? pt.Hp : pt.Lp;
-    std::string& printed = which == 0 ? pt.printed_C : which == 1 ? pt.printed_H : pt.printed_L;
+    double& value = pt.value[which];
+    std::string& printed = pt.printed[which];
     if (!pt.done) {
-        Out own = Out::buffered();
-        try {
-            value = compute(own) * p.intensity;
-        } catch (...) {
-            out.printf("%s", own.text().c_str());
-            throw;
-        }
+        if (which == 2) pt.forward = first.slot(1);
+        Out own = Out::copying(out, PureScatter::kKeptPrints);
+        value = compute(first, own) * p.intensity;
+        pt.remade[which] = own.dropped();
         printed = own.text();
         if (which == 2) pt.done = true;
+        return value;
     }
-    if (!printed.empty()) out.printf("%s", printed.c_str());
+    if (pt.remade[which]) {
+        FirstRange f;
+        f.slot(1) = pt.forward;
+        compute(f, out);
+    } else if (!printed.empty()) {
+        out.printf("%s", printed.c_str());
+    }
     return value;
 }
 

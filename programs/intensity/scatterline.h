@@ -27,11 +27,20 @@ struct ScatterPoint {
 // The pure element's scatter terms of one line at every point, with what
 // each printed: they do not depend on the sample, so a fit computes them at
 // its first evaluation and replays them (values and prints) at the others.
+// A term's prints are kept while they come to at most kKeptPrints bytes; a
+// term that printed more (a warning at every integrand evaluation) keeps
+// only its value and is computed again at every later evaluation for its
+// prints, from linescat's pure forward part as the first evaluation found
+// it at that point. The store thus stays within kKeptPrints per term and
+// point whatever the terms print.
 struct PureScatter {
+    static constexpr size_t kKeptPrints = 1024;
     struct Point {
         bool done = false;
-        double Cp = 0.0, Hp = 0.0, Lp = 0.0;
-        std::string printed_C, printed_H, printed_L;
+        double value[3] = {0.0, 0.0, 0.0};  // Compton, coherent, line scatter
+        std::string printed[3];              // kept prints
+        bool remade[3] = {false, false, false};  // prints too long to keep: remade each time
+        FirstRange::Slot forward;            // linescat's pure forward part on entry to this point
     };
     std::vector<Point> points;  // one per spectrum point
     bool complete = false;      // every point done

@@ -10,7 +10,8 @@
 // copy in point order. The pure element's scatter terms do not depend on
 // the trial parameters: they are computed (and their prints made) at the
 // first evaluation and taken, with their prints in their places, at every
-// later one. The points of a line are spread over threads as in intscat.
+// later one (a term whose prints are too long to keep is computed again for
+// them). The points of a line are spread over threads as in intscat.
 #pragma once
 
 #include <vector>

@@ -91,6 +91,53 @@ TEST_F(Ssqrxiscat_, IsTheScatterSumsOverThePureElementsAtEveryEvaluation) {
     }
 }
 
+// The store of the pure element's terms with a pure layer that prints at
+// every integrand evaluation (a trace of Np, Z 93): every evaluation prints
+// what one without the store prints and gives the same sums, while the
+// store keeps no more of those prints than its bound per term and point.
+TEST_F(Ssqrxiscat_, PureElementsStoreKeepsBoundedPrintsAndEveryEvaluationPrintsThemAll) {
+    write(formfactor_path(93), test::flat_formfactor_file(93));
+    auto run = started();
+    test::ScopedCwd cwd(dir.path());
+    const IntensityContext ctx = run->context();
+    LineInputs li;
+    li.sym = "Fe";
+    li.line = "ka1";
+    li.spectrum = run->spectra[0];
+    li.pure = newpurelayer("Fe", run->ad->elemtab);
+    li.pure.reeks[0].fractie = 0.99;
+    li.pure.reeks.push_back(El{"Np", 0.01, 93});
+    ELayerSet sample;
+    comp2elem(run->csample, sample, run->ad->elemtab);
+    const auto evaluate = [&](PureScatter* store, FirstRange& first, int threads, ScatterSums& sums) {
+        return test::captured_stdout([&] {
+            TopLayerLine terms(ctx, li, sample);
+            const ScatterLine scatter(ctx, run->formfactors, li, getelayer(sample, 0), store);
+            sums = sum_scatter_spectrum(terms, scatter, first, li.spectrum, threads);
+        });
+    };
+    FirstRange plain_first;
+    ScatterSums plain;
+    const std::string expected = evaluate(nullptr, plain_first, 1, plain);
+    const size_t bound = li.spectrum.size() * 3 * PureScatter::kKeptPrints;
+    ASSERT_GT(expected.size(), 2 * bound);
+    ASSERT_NE(expected.find("unknown elemen 93 nr elements was 2 \n"), std::string::npos);
+    for (int threads : {1, 3}) {
+        PureScatter store;
+        FirstRange first;
+        for (int evaluation = 0; evaluation < 3; ++evaluation) {
+            ScatterSums sums;
+            EXPECT_EQ(evaluate(&store, first, threads, sums), expected) << threads << " threads, " << evaluation;
+            EXPECT_EQ(sums.sample, plain.sample) << threads << " threads, " << evaluation;
+            EXPECT_EQ(sums.pure, plain.pure) << threads << " threads, " << evaluation;
+        }
+        size_t kept = 0;
+        for (const PureScatter::Point& pt : store.points)
+            for (const std::string& text : pt.printed) kept += text.size();
+        EXPECT_LE(kept, bound) << threads;
+    }
+}
+
 TEST_F(Ssqrxiscat_, RejectsAParameterOutsideZeroToOne) {
     auto run = started();
     Ssqrxiscat objective(*run, 1);
