@@ -101,6 +101,25 @@ TEST_F(Rxifit, ReportOfTheFirstFit) {
     ASSERT_TRUE(fit.count("thickness") && fit.count("Ni")) << out;
     EXPECT_GT(std::fabs(fit.at("thickness") / 0.004 - 1.0), 0.01) << out;
     EXPECT_GT(std::fabs(fit.at("Ni") / 0.10 - 1.0), 0.01) << out;
+    // The intensities found are those of the sample printed (one evaluation
+    // gives both): the objective on the printed digits, within their
+    // rounding.
+    std::vector<double> found;
+    const std::regex line("RXI found (\\S+) RXI meas");
+    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+        found.push_back(std::strtod((*it)[1].str().c_str(), nullptr));
+    ASSERT_EQ(found.size(), 4u) << out;
+    test::ScopedCwd cwd(dir.path());
+    FitRun fresh(kRxifit);
+    start_rxifit(fresh);
+    Ssqrxi objective(fresh);
+    Vertex v;
+    v.par[0] = fit.at("thickness");
+    v.par[1] = fit.at("Fe");
+    v.par[2] = fit.at("Cr");
+    v.par[3] = fit.at("Ni");
+    ASSERT_EQ(objective(v), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(found[i] / fresh.rxi_calc[i], 1.0, 2e-5) << i << "\n" << out;
     // The log holds the fit: simplex calls and quadratic fits.
     const std::string log = test::read_file(dir / "data/converge.dat");
     EXPECT_EQ(log.rfind("\n\ntype ^X to exit loop, ^S to pause\n\n", 0), 0u);
