@@ -13,9 +13,9 @@
 #     alphaconc  alphaconc on examples/alphaconc
 #     alphathick alphathick on examples/alphathick
 #     alphafit   alphafit on examples/alphafit
-#     rxifit   rxifit on examples/rxifit (its second fit, with the scatter terms,
-#              takes many minutes), then the last quadratic-fit summary
-#              of its log data/converge.dat
+#     rxifit   rxifit on examples/rxifit to its end (its second fit, with the
+#              scatter terms, takes a few minutes), then the last
+#              quadratic-fit summary of its log data/converge.dat
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 job="${1:-steel}"

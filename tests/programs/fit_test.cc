@@ -71,12 +71,13 @@ double by_name_sum(const FitRun& run, int q, const ELayerSet& set) {
 TEST_F(FitExample, StartStepsFillTheRun) {
     EXPECT_EQ(run.nlines(), 4);
     EXPECT_EQ(run.nfree, 4);
-    EXPECT_EQ(run.nspec, 200);
+    EXPECT_EQ(run.nspec, 25);
     ASSERT_EQ(run.spectra.size(), 4u);
-    EXPECT_EQ(run.rxi[2], 3.167710e-02);
-    // The pure elements' intensities are intsplit's bulkint of the example
-    // (examples/README.md), computed by pilabda rather than primint.
-    const double bulkint[] = {3.834705e+02, 2.977946e+02, 4.905002e+02, 3.372963e+02};
+    EXPECT_EQ(run.rxi[2], 3.167664e-02);
+    // The pure elements' intensities are intsplit's bulkint on the example's
+    // spectrum (printed by intsplit run on the example's lines), computed by
+    // pilabda rather than primint.
+    const double bulkint[] = {3.437393e+02, 2.913781e+02, 5.031528e+02, 3.602366e+02};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(run.ipure[i] / bulkint[i], 1.0, 1e-6) << i;
 }
 

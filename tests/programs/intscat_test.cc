@@ -158,6 +158,21 @@ TEST_F(Intscat, PrintsAndTheFirstFaultAreThoseOfTheSerialRun) {
     EXPECT_EQ(uitvoer(), "");
 }
 
+// An analyte that the top layer lacks ends the run at its line; the records
+// of the lines before it stay in uitvoer.
+TEST_F(Intscat, AnAnalyteMissingFromTheLayerEndsTheRunAtItsLine) {
+    write("data/simsampl.dat", "1\n2 0.05 1\nFe 0.70 1\nNi 0.30 1\n");
+    write("data/deflines.dat", "Fe ka1 1.0\nNi ka1 1.0\nCr ka1 1.0\nFe kb1 1.0\n");
+    write("uitvoer", "old results\n");
+    const std::string records = expected({{"Fe", "ka1"}, {"Ni", "ka1"}});
+    for (const char* threads : {"1", "3"}) {
+        const auto r = run(threads);
+        EXPECT_EQ(r.status, 1) << threads;
+        EXPECT_EQ(r.out, "nr lines is 4\nElement Cr not in layer \n") << threads;
+        EXPECT_EQ(uitvoer(), records) << threads;
+    }
+}
+
 TEST_F(Intscat, ABadThreadCountEndsTheRunFirst) {
     write("uitvoer", "old results\n");
     for (const char* bad : {"0", "-2", "many", "3x", "", "100000"}) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/periotbl.h"
 #include "support/testutil.h"
 
@@ -81,6 +85,29 @@ TEST(Getelemnr, FitFamilyUsesFirstTwoCharacters) {
     EXPECT_EQ(t.symindex[256 * 'C'], 6);
     EXPECT_EQ(t.getelemnr("\xc3\xa9"), 0);  // 8-bit characters give no index
     EXPECT_EQ(t.getelemnr("Xx"), 0);
+}
+
+TEST(Getelemnr, LaterOfTwoSymbolsWithOneKeyOwnsTheSlot) {
+    // Symbols registered in table order: of those that share their first two
+    // characters the later element answers for all of them in the fit
+    // family; the intensity family still tells them apart.
+    struct Case {
+        std::vector<std::string> symbols;  // the table, Z = 1, 2, ...
+        std::vector<std::pair<std::string, int>> fit, intensity;
+    };
+    const Case cases[] = {
+        {{"Fe", "Co", "Fex"}, {{"Fe", 3}, {"Fex", 3}, {"Fey", 3}, {"Co", 2}}, {{"Fe", 1}, {"Fex", 3}}},
+        {{"Fex", "Co", "Fe"}, {{"Fe", 3}, {"Fex", 3}, {"Co", 2}}, {{"Fex", 1}, {"Fe", 3}}},
+        {{"Ni", "Nib", "Co", "Nic"}, {{"Ni", 4}, {"Nib", 4}, {"Co", 3}}, {{"Ni", 1}, {"Nib", 2}, {"Nic", 4}}},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::to_string(c.symbols.size()) + "\n\n";
+        for (size_t i = 0; i < c.symbols.size(); ++i) text += test::periotbl_block(static_cast<int>(i) + 1, c.symbols[i]);
+        const ElemTab fit = load(text, kRxifit), intensity = load(text, kIntsplit);
+        for (const auto& [sym, z] : c.fit) EXPECT_EQ(fit.getelemnr(sym), z) << c.symbols[0] << " table, " << sym;
+        for (const auto& [sym, z] : c.intensity)
+            EXPECT_EQ(intensity.getelemnr(sym), z) << c.symbols[0] << " table, " << sym;
+    }
 }
 
 TEST(Getelemnr, IntensityFamilyComparesWholeStrings) {
