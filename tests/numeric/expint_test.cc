@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace xrf {
@@ -417,6 +418,88 @@ TEST(Secgeom, Homogeneous) {
                       1e-12)
                 << l.what << " " << f.name;
         }
+    }
+}
+
+// Thin layers: secgeom(a, b, c, t) and secgeom(b, a, c, t) from the closed
+// form evaluated at 250 digits with mpmath from the same double inputs
+// (tests/support/thin_layer_values.py secgeom; the script also checks the
+// closed form against the defining integral). In double precision the
+// closed form's terms cancel as t goes to 0; every form must hold 1e-6 down
+// to t = 1e-12 and stay positive and finite below. They hold more: 1e-10
+// (rational and intlayer; the closed form at t = 1e-4 loses up to 8e-11, the
+// thin form below less than 1e-12) and 1e-7 (series, whose ten-decimal Euler
+// constant the cancellation at t = 1e-4 magnifies to a few 1e-8).
+struct ThinSecgeom {
+    double a, b, c, t;
+    double ab, ba;  // secgeom(a, b, c, t), secgeom(b, a, c, t)
+};
+
+const std::vector<ThinSecgeom> kThinSecgeom = {
+    {60.0, 90.0, 120.0, 0.0001, 3.2111687517287635e-2, 3.2083577958190934e-2},
+    {60.0, 90.0, 120.0, 1e-06, 5.9705337398648709e-4, 5.9704780346860109e-4},
+    {60.0, 90.0, 120.0, 1e-08, 8.7335846584400766e-6, 8.7335838250816404e-6},
+    {60.0, 90.0, 120.0, 1e-09, 1.0115135130133371e-6, 1.011513503298202e-6},
+    {60.0, 90.0, 120.0, 1e-10, 1.149668612130247e-7, 1.1496686110205784e-7},
+    {60.0, 90.0, 120.0, 1e-11, 1.2878237170014465e-8, 1.2878237168766642e-8},
+    {60.0, 90.0, 120.0, 1e-12, 1.425978822504028e-9, 1.4259788224901682e-9},
+    {60.0, 90.0, 120.0, 1e-14, 1.7022890336540908e-11, 1.7022890336539245e-11},
+    {60.0, 90.0, 120.0, 1e-16, 1.9785992448132703e-13, 1.9785992448132684e-13},
+    {60.0, 90.0, 120.0, 1e-20, 2.53121966713184e-17, 2.53121966713184e-17},
+    {60.0, 90.0, 120.0, 1e-25, 3.2219951950300539e-22, 3.2219951950300539e-22},
+    {60.0, 90.0, 120.0, 1e-30, 3.9127707229282678e-27, 3.9127707229282678e-27},
+    {150.0, 40.0, 25.0, 0.0001, 8.6294917059066858e-3, 8.6581319331514828e-3},
+    {150.0, 40.0, 25.0, 1e-06, 1.4399035535741757e-4, 1.4399532954132633e-4},
+    {150.0, 40.0, 25.0, 1e-08, 2.015573312945335e-6, 2.0155740214334593e-6},
+    {150.0, 40.0, 25.0, 1e-09, 2.3033967537375869e-7, 2.3033968351399138e-7},
+    {150.0, 40.0, 25.0, 1e-10, 2.5912199255277151e-8, 2.5912199347232992e-8},
+    {150.0, 40.0, 25.0, 1e-11, 2.8790430661434658e-9, 2.8790430671685594e-9},
+    {150.0, 40.0, 25.0, 1e-12, 3.166866203214362e-10, 3.1668662033274249e-10},
+    {150.0, 40.0, 25.0, 1e-14, 3.7425124765177028e-12, 3.7425124765190445e-12},
+    {150.0, 40.0, 25.0, 1e-16, 4.3181587497668669e-14, 4.3181587497668824e-14},
+    {150.0, 40.0, 25.0, 1e-20, 5.4694512962638972e-18, 5.4694512962638972e-18},
+    {150.0, 40.0, 25.0, 1e-25, 6.9085669793851763e-23, 6.9085669793851763e-23},
+    {150.0, 40.0, 25.0, 1e-30, 8.3476826625064553e-28, 8.3476826625064553e-28},
+    {20.0, 30.0, 3000.0, 0.0001, 3.3351271915788351e-1, 3.3343253776728241e-1},
+    {20.0, 30.0, 3000.0, 1e-06, 1.0099405592281326e-2, 1.0099375258481408e-2},
+    {20.0, 30.0, 3000.0, 1e-08, 1.7005661533805695e-4, 1.7005661000283402e-4},
+    {20.0, 30.0, 3000.0, 1e-09, 2.0459525439023929e-5, 2.0459525374158841e-5},
+    {20.0, 30.0, 3000.0, 1e-10, 2.3913401699901911e-6, 2.3913401692264111e-6},
+    {20.0, 30.0, 3000.0, 1e-11, 2.7367279201013537e-7, 2.7367279200134628e-7},
+    {20.0, 30.0, 3000.0, 1e-12, 3.0821156826614854e-8, 3.082115682651545e-8},
+    {20.0, 30.0, 3000.0, 1e-14, 3.7728912104062902e-10, 3.7728912104061678e-10},
+    {20.0, 30.0, 3000.0, 1e-16, 4.4636667383029583e-12, 4.4636667383029569e-12},
+    {20.0, 30.0, 3000.0, 1e-20, 5.8452177940993698e-16, 5.8452177940993698e-16},
+    {20.0, 30.0, 3000.0, 1e-25, 7.5721566138449047e-21, 7.5721566138449047e-21},
+    {20.0, 30.0, 3000.0, 1e-30, 9.2990954335904394e-26, 9.2990954335904394e-26},
+};
+
+TEST(Secgeom, ThinLayersKeepTheirDigitsDownToZeroThickness) {
+    for (const SecForm& f : kSecForms) {
+        const double tol = f.name == std::string("series") ? 1e-7 : 1e-10;
+        for (const ThinSecgeom& r : kThinSecgeom) {
+            const double ab = f.secgeom(r.a, r.b, r.c, r.t);
+            const double ba = f.secgeom(r.b, r.a, r.c, r.t);
+            EXPECT_GT(ab, 0.0) << f.name << " " << r.a << " " << r.t;
+            EXPECT_LE(rel_err(ab, r.ab), tol) << f.name << " " << r.a << " " << r.b << " " << r.c << " " << r.t;
+            EXPECT_LE(rel_err(ba, r.ba), tol) << f.name << " " << r.b << " " << r.a << " " << r.c << " " << r.t;
+            EXPECT_LE(rel_err(f.secgeom2(r.a, r.b, r.c, r.t), r.ab + r.ba), tol) << f.name << " " << r.t;
+        }
+        EXPECT_EQ(f.secgeom(60, 90, 120, 0.0), 0.0) << f.name;
+        EXPECT_EQ(f.secgeom2(60, 90, 120, 0.0), 0.0) << f.name;
+        const double tiny = f.secgeom2(60, 90, 120, 1e-300);
+        EXPECT_TRUE(std::isfinite(tiny) && tiny > 0.0) << f.name;
+    }
+}
+
+// The switch to the thin form lies where the closed form has lost about
+// 1e-9: just above it the closed form, just below the thin form, agree.
+TEST(Secgeom, ThinFormMeetsTheClosedFormAtTheSwitch) {
+    const double t = 1e-3 / 150.0;
+    for (const SecForm& f : kSecForms) {
+        const double above = f.secgeom(60, 90, 120, t * (1 + 1e-12));
+        const double below = f.secgeom(60, 90, 120, t * (1 - 1e-12));
+        EXPECT_LE(rel_err(above, below), f.name == std::string("series") ? 1e-7 : 1e-8) << f.name;
     }
 }
 
