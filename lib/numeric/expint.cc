@@ -121,26 +121,20 @@ constexpr double kNearDegenerate = 1e-3;
 // grows as 1/((a + b) t)^2, to a few 1e-9 of the value at 1e-3.
 constexpr double kThinLayer = 1e-3;
 
-// int_0^1 y^n e^{-C y} dy for n = 0..N into I. Up to C = 50 from
-// I_N = e^-C sum_j C^j n!/(n + 1 + j)! (positive terms) downward by
-// I_{n-1} = (C I_n + e^-C)/n; beyond, upward from I_0 = (1 - e^-C)/C by
-// I_n = (n I_{n-1} - e^-C)/C, stable while n < C.
+// int_0^1 y^n e^{-C y} dy for n = 0..N into I, C <= 40 (beyond, secgeom
+// takes its thick limit): I_N = e^-C sum_j C^j N!/(N + 1 + j)!, positive
+// terms, then downward by I_{n-1} = (C I_n + e^-C)/n, which is stable.
 template <size_t M>
 void exp_moments(double C, int N, std::array<double, M>& I) {
     const double eC = std::exp(-C);
-    if (C <= 50.0) {
-        double term = 1.0 / (N + 1);
-        double s = term;
-        for (int j = 1; j < 400 && term > 1e-18 * s; ++j) {
-            term *= C / (N + 1 + j);
-            s += term;
-        }
-        I[static_cast<size_t>(N)] = eC * s;
-        for (int n = N; n > 0; --n) I[static_cast<size_t>(n - 1)] = (C * I[static_cast<size_t>(n)] + eC) / n;
-        return;
+    double term = 1.0 / (N + 1);
+    double s = term;
+    for (int j = 1; j < 400 && term > 1e-18 * s; ++j) {
+        term *= C / (N + 1 + j);
+        s += term;
     }
-    I[0] = -std::expm1(-C) / C;
-    for (int n = 1; n <= N; ++n) I[static_cast<size_t>(n)] = (n * I[static_cast<size_t>(n - 1)] - eC) / C;
+    I[static_cast<size_t>(N)] = eC * s;
+    for (int n = N; n > 0; --n) I[static_cast<size_t>(n - 1)] = (C * I[static_cast<size_t>(n)] + eC) / n;
 }
 
 // secgeom for (a + b) t <= kThinLayer. With v = t y, A = at, B = bt, C = ct
@@ -150,6 +144,7 @@ void exp_moments(double C, int N, std::array<double, M>& I) {
 // g_0 = 1 - e^-S, g_n = ((-A)^n - e^-S B^n)/n!, and
 //   int_0^1 y^n E1(C y) dy = (E1(C) + int_0^1 y^n e^{-C y} dy)/(n + 1),
 // all positive: the sum loses nothing, whatever C. Its terms fall as S^n/n!.
+// The caller has taken the thick limit for c t > 40.
 double secgeom_thin(double a, double b, double c, double t) {
     if (t == 0.0) return 0.0;
     const double A = a * t, B = b * t, C = c * t, S = A + B;

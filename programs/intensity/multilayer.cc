@@ -62,8 +62,8 @@ double phi_shifted(double z, double shift) {
 //   sflayint = c d int_0^inf e^{-g h s} phi((b - e s) c) phi(-(a + f s) d) dv,
 // phi(z) = (e^z - 1)/z: a positive integrand, falling with v, flat up to s
 // of about 1/(e c), 1/(f d) or 1/(g h) and then at least as e^-v. Summed by
-// 10-point Gauss-Legendre on unit panels until a panel's end value is below
-// 1e-17 of the sum (the tail beyond is smaller than that value); the
+// 10-point Gauss-Legendre on unit panels until a panel's end value is 0 or
+// below 1e-17 of the sum (the tail beyond is smaller than that value); the
 // integrand is analytic in the strip |Im v| < pi/2, so each panel is exact
 // to about 1e-16.
 double sflayint_thin(double a, double b, double c, double d, double e, double f, double g, double h,
@@ -84,7 +84,8 @@ double sflayint_thin(double a, double b, double c, double d, double e, double f,
         for (size_t i = 0; i < kNode.size(); ++i)
             panel += kWeight[i] * (F(k + 0.5 - 0.5 * kNode[i]) + F(k + 0.5 + 0.5 * kNode[i]));
         sum += 0.5 * panel;
-        if (!(F(k + 1.0) >= 1e-17 * sum)) break;
+        const double end = F(k + 1.0);
+        if (!(end >= 1e-17 * sum) || end == 0.0) break;
     }
     return c * d * sum;
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """High-precision values of the thickness-dependent closed forms for thin
-layers, as tabled in tests/numeric/thin_layer_test.cc and
-tests/intensity/thin_layer_test.cc and tests/programs/multilayer_thin_test.cc.
+layers, as tabled in tests/numeric/expint_test.cc (secgeom),
+tests/intensity/scatter_test.cc (the scatter depth terms) and
+tests/programs/multilayer_test.cc (sflayint and the interlayer kernels).
 
 Each closed form is evaluated as written, with mpmath at 250 digits (the
 cancellation at t = 1e-30 costs about 70), from the exact binary values of
-the double inputs; a few points are checked against the defining integrals.
+the double inputs; `check` compares the closed forms with their defining
+integrals at a few points (about half an hour).
 Run: python3 tests/support/thin_layer_values.py [secgeom|depth|sflayint|kernels|check]
 """
 import sys
@@ -92,8 +94,9 @@ def s(v):
     return mp.nstr(v, 17, min_fixed=0, max_fixed=0)
 
 
-# secgeom: (a, b, c); c > b, c < b, a strongly absorbed enhancing line.
-SECGEOM = [(60.0, 90.0, 120.0), (150.0, 40.0, 25.0), (20.0, 30.0, 3000.0)]
+# secgeom: (a, b, c); c > b, c < b, a strongly absorbed enhancing line, and
+# one absorbed within the layer (c t up to 10) while a t and b t are small.
+SECGEOM = [(60.0, 90.0, 120.0), (150.0, 40.0, 25.0), (20.0, 30.0, 3000.0), (1.0, 2.0, 1e5)]
 
 # Depth terms with s1 = 0.5, s2 = 0.25 (a = 2 mu0, b = 4 mui exactly):
 # mu0 = 40, mui = 30, a = 80, b = 120. Compton: m = 50 any direction;
