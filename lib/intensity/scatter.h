@@ -106,6 +106,17 @@ inline double unit_cos(double cos_chi) { return std::clamp(cos_chi, -1.0, 1.0); 
 //   Dbwd = (e^{-(a-m/x)t} - 1)/(x a - m) + e^{-(a+b)t} (t/x) expm1(w)/w,  w = (x b + m) t/x,
 // are used instead, for |w| < 1e-4; elsewhere the closed forms as written
 // (where they lose at most 1e-12 of their value).
+//
+// Both are D = (a + b) (t^2/|x|) D2(P, Q) with P = (a + b) t, Q = (m/|x| + b) t
+// (Dfwd) or (m/|x| + a) t (Dbwd), and
+//   D2(P, Q) = int_{0 <= u <= u' <= 1} e^{-P u - Q (u' - u)} du du'
+//            = (h(P) - h(Q))/(Q - P) = sum_n (-1)^n H_n(P, Q)/(n + 2)!,
+// h(s) = (1 - e^-s)/s, H_n the complete symmetric polynomial of degree n.
+// The closed forms lose about 1e-16/(P' min(1, Q')) of their value, P' and
+// Q' the smaller and the larger of P and Q: for a thin layer, where that
+// product falls below 1e-6, D2 is summed as its series (both below 0.1) or
+// taken from h evaluated by expm1 (then |Q - P| > 0.09, no cancellation).
+// Either is positive and loses nothing down to t = 0, where D = 0.
 struct DepthTerms {
     double a = 0.0, b = 0.0, t = 0.0;
     double apb = 0.0;  // a + b
@@ -117,6 +128,7 @@ struct DepthTerms {
     explicit DepthTerms(const ScatterState& st) : DepthTerms(st.mu0, st.mui, st.sinpsi1, st.sinpsi2, st.thick) {}
 
     double dfwd(double x, double m) const {
+        if (thin(std::fabs(x), m + x * b)) return thin_depth(std::fabs(x), m + x * b, m - x * a);
         const double u = x * a - m;
         const double w = u * t / x;
         if (std::fabs(w) < kBand) return (1.0 - std::exp(-(m / x + b) * t)) / (x * b + m) - e1 * (t / x) * phi(w);
@@ -126,6 +138,7 @@ struct DepthTerms {
     }
 
     double dbwd(double x, double m) const {
+        if (thin(std::fabs(x), m - x * a)) return thin_depth(std::fabs(x), m - x * a, m + x * b);
         const double p = x * b + m;
         const double w = p * t / x;
         if (std::fabs(w) < kBand) return (std::exp(-(a - m / x) * t) - 1.0) / (x * a - m) + e1 * (t / x) * phi(w);
@@ -136,6 +149,41 @@ struct DepthTerms {
 
 private:
     static constexpr double kBand = 1e-4;
+    static constexpr double kThin = 1e-6;
+    static constexpr double kSeriesBelow = 0.1;
+
+    // Q t^-1 |x| = m + |x| (b or a), the flight's attenuation times |x|.
+    // True where the closed forms would lose more than about 1e-10.
+    bool thin(double ax, double qx) const {
+        const double P = apb * t;
+        const double Q = qx / ax * t;  // +inf at x = 0
+        const double lo = std::min(P, Q), hi = std::max(P, Q);
+        return !(lo * std::min(1.0, hi) >= kThin);
+    }
+
+    // D of a thin layer; ax = |x|, qx as in thin, dx = |x| (Q - P)/t.
+    double thin_depth(double ax, double qx, double dx) const {
+        if (t == 0.0) return 0.0;
+        const double P = apb * t;
+        const double Q = qx / ax * t;
+        if (std::max(P, Q) < kSeriesBelow) {
+            // sum_n (-1)^n H_n/(n + 2)!, H_n = Q H_{n-1} + P^n; its terms
+            // fall by 0.2/(n + 3) at least.
+            double H = 1.0, Pn = 1.0, fact = 2.0, s = 0.5, sign = 1.0;
+            for (int n = 1; n <= 14; ++n) {
+                Pn *= P;
+                H = Q * H + Pn;
+                fact *= n + 2;
+                sign = -sign;
+                s += sign * H / fact;
+            }
+            return apb * t * (t / ax) * s;
+        }
+        return apb * t * (h(P) - h(Q)) / dx;
+    }
+
+    // (1 - e^-s)/s, 1 at s = 0, 0 at s = inf.
+    static double h(double s) { return s == 0.0 ? 1.0 : -std::expm1(-s) / s; }
     // expm1(w)/w, 1 at w = 0.
     static double phi(double w) { return w == 0.0 ? 1.0 : std::expm1(w) / w; }
 };

@@ -116,6 +116,55 @@ double scaled_ei_negative(double x) {
 // closed form are summed as one regular term.
 constexpr double kNearDegenerate = 1e-3;
 
+// secgeom of a thin layer. Below this (a + b) t the closed form's terms, of
+// order ln(ct)/(ab) each, cancel to a value of order ct ln(1/ct): its loss
+// grows as 1/((a + b) t)^2, to a few 1e-9 of the value at 1e-3.
+constexpr double kThinLayer = 1e-3;
+
+// int_0^1 y^n e^{-C y} dy for n = 0..N into I, C <= 40 (beyond, secgeom
+// takes its thick limit): I_N = e^-C sum_j C^j N!/(N + 1 + j)!, positive
+// terms, then downward by I_{n-1} = (C I_n + e^-C)/n, which is stable.
+template <size_t M>
+void exp_moments(double C, int N, std::array<double, M>& I) {
+    const double eC = std::exp(-C);
+    double term = 1.0 / (N + 1);
+    double s = term;
+    for (int j = 1; j < 400 && term > 1e-18 * s; ++j) {
+        term *= C / (N + 1 + j);
+        s += term;
+    }
+    I[static_cast<size_t>(N)] = eC * s;
+    for (int n = N; n > 0; --n) I[static_cast<size_t>(n - 1)] = (C * I[static_cast<size_t>(n)] + eC) / n;
+}
+
+// secgeom for (a + b) t <= kThinLayer. With v = t y, A = at, B = bt, C = ct
+// and S = A + B the depth integral is
+//   C/(1 - e^-S) int_0^1 E1(C y) (e^{-A y} - e^{-S} e^{B y}) dy
+// (v the depth of z' below z). The bracket is sum_n g_n y^n with
+// g_0 = 1 - e^-S, g_n = ((-A)^n - e^-S B^n)/n!, and
+//   int_0^1 y^n E1(C y) dy = (E1(C) + int_0^1 y^n e^{-C y} dy)/(n + 1),
+// all positive: the sum loses nothing, whatever C. Its terms fall as S^n/n!.
+// The caller has taken the thick limit for c t > 40.
+double secgeom_thin(double a, double b, double c, double t) {
+    if (t == 0.0) return 0.0;
+    const double A = a * t, B = b * t, C = c * t, S = A + B;
+    constexpr int kN = 12;  // S^12/12! < 1e-44 for S <= 1e-3
+    std::array<double, kN + 1> I{};
+    exp_moments(C, kN, I);
+    const double E1C = expint1(C);
+    const double eS = std::exp(-S);
+    const double g0 = -std::expm1(-S);
+    double sum = g0 * (E1C + I[0]);
+    double pa = 1.0, pb = 1.0, fact = 1.0;
+    for (int n = 1; n <= kN; ++n) {
+        pa *= -A;
+        pb *= B;
+        fact *= n;
+        sum += (pa - eS * pb) / fact * ((E1C + I[static_cast<size_t>(n)]) / (n + 1));
+    }
+    return C / g0 * sum;
+}
+
 }  // namespace
 
 double e1_regular(double d) {
@@ -197,6 +246,7 @@ double secgeom(double a, double b, double c, double t) {
     const double h = std::exp(-(a + b) * t);
     if (c * t > kSecgeomThick || std::fabs(c - b) * t > kSecgeomThick || (a + c) * t > kSecgeomThick)
         return secthick(a, b, c);
+    if ((a + b) * t <= kThinLayer) return secgeom_thin(a, b, c, t);
     const double K = (a + b) * c / (1.0 - h);
     const double E = std::exp(-(a + c) * t);
     if (std::fabs(c - b) <= kNearDegenerate * c) {

@@ -72,7 +72,10 @@ double secthick(double a, double b, double c);
 //   (a + b) c / (1 - e^-(a+b)t) * int_0^t dz e^-bz int_z^t dz' e^-az' E1(c (z' - z)),
 // primary radiation absorbed at depth z (attenuation b), the enhancing line
 // emitted there and absorbed deeper at z' (coefficient c), the analyte line
-// leaving from z' (attenuation a). Closed form; a, b, c, t > 0.
+// leaving from z' (attenuation a). Closed form; a, b, c, t > 0. For a thin
+// layer ((a + b) t <= 1e-3, where the closed form's terms cancel) a series
+// in (a t, b t) whose terms are moments of E1(c t y) over y in [0, 1],
+// positive and accurate to about 1e-15 down to t = 0, which gives 0.
 template <Expe1Form F>
 double secgeom(double a, double b, double c, double t);
 

@@ -1,6 +1,7 @@
 #include "programs/intensity/multilayer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -51,9 +52,70 @@ struct Sflayint {
     }
 };
 
+// (e^z - 1)/z e^-shift, 1 at z = 0.
+double phi_shifted(double z, double shift) {
+    if (z > 1.0) return (std::exp(z - shift) - std::exp(-shift)) / z;
+    return std::exp(-shift) * (z == 0.0 ? 1.0 : std::expm1(z) / z);
+}
+
+// sflayint of thin layers. With E1(z) = int_1^inf e^-zs ds/s and s = e^v,
+//   sflayint = c d int_0^inf e^{-g h s} phi((b - e s) c) phi(-(a + f s) d) dv,
+// phi(z) = (e^z - 1)/z: a positive integrand, falling with v, flat up to s
+// of about 1/(e c), 1/(f d) or 1/(g h) and then at least as e^-v. Summed by
+// 10-point Gauss-Legendre on unit panels until a panel's end value is 0 or
+// below 1e-17 of the sum (the tail beyond is smaller than that value); the
+// integrand is analytic in the strip |Im v| < pi/2, so each panel is exact
+// to about 1e-16.
+double sflayint_thin(double a, double b, double c, double d, double e, double f, double g, double h,
+                     double shift) {
+    static constexpr std::array<double, 5> kNode{0.14887433898163121, 0.43339539412924719, 0.67940956829902441,
+                                                 0.86506336668898451, 0.97390652851717172};
+    static constexpr std::array<double, 5> kWeight{0.29552422471475287, 0.26926671930999636, 0.21908636251598204,
+                                                   0.14945134915058059, 0.066671344308688138};
+    const double gh = g * h;
+    const auto F = [&](double v) {
+        const double s = std::exp(v);
+        return std::exp(-gh * s) * phi_shifted((b - e * s) * c, shift) * -std::expm1(-(a + f * s) * d) /
+               ((a + f * s) * d);
+    };
+    double sum = 0.0;
+    for (int k = 0; k < 2000; ++k) {
+        double panel = 0.0;
+        for (size_t i = 0; i < kNode.size(); ++i)
+            panel += kWeight[i] * (F(k + 0.5 - 0.5 * kNode[i]) + F(k + 0.5 + 0.5 * kNode[i]));
+        sum += 0.5 * panel;
+        const double end = F(k + 1.0);
+        if (!(end >= 1e-17 * sum) || end == 0.0) break;
+    }
+    return c * d * sum;
+}
+
+// chi/(e^{chi t} - 1) and chi/(1 - e^{-chi t}); below chi t = 1e-6, where
+// the differences have lost more than 1e-10 of their value, by expm1.
+double chi_over_growth(double chi, double t) {
+    const double y = chi * t;
+    if (y < 1e-6) return chi / std::expm1(y);
+    return chi / (std::exp(y) - 1.0);
+}
+
+double chi_over_share(double chi, double t) {
+    const double y = chi * t;
+    if (y < 1e-6) return chi / -std::expm1(-y);
+    return chi / (1.0 - std::exp(-y));
+}
+
+// With x = c (e + |b|) and y = d (a + f), the products of each layer's
+// thickness and its attenuations, the closed form's corner terms cancel to
+// a loss of about 5e-15/(x' min(1, y')), x' and y' the smaller and the
+// larger of x and y: below 1e-4 of that product, the thin form.
+constexpr double kSflayintThin = 1e-4;
+
 double sflayint_shifted(double a, double b, double c, double d, double e, double f, double g, double h,
                         double shift) {
     if (c == 0.0 || d == 0.0) return 0.0;
+    const double x = c * (e + std::fabs(b)), y = d * (a + f);
+    if (std::min(x, y) * std::min(1.0, std::max(x, y)) < kSflayintThin)
+        return sflayint_thin(a, b, c, d, e, f, g, h, shift);
     const Sflayint s{e, f, g, h, a, b, std::fabs(1.0 - b / e) <= kSflayintBand, shift};
     const double L = s.origin();
     return s.corner(c, d) - s.corner(c, 0.0) - s.corner(0.0, d) + L;
@@ -150,20 +212,20 @@ double sflayint(double a, double b, double c, double d, double e, double f, doub
 double sfgeomdn(double x1, double x2, double x3, double x4, double x5, double x6, double x7, double x8, double x9,
                 double x10) {
     const double chi = x1 + x2;
-    const double G = chi / (std::exp(chi * x8) - 1.0);
+    const double G = chi_over_growth(chi, x8);
     const double R = x10 != 0.0 ? std::exp(-x3 * x10) : 1.0;
     const double v = G * R * sflayint(x4, x2, x8, x9, x5, x6, x7, x10);
     if (std::isfinite(v)) return v;
     // G = chi/(1 - exp(-chi x8)) exp(-chi x8), the exponential taken into
     // the corner terms, whose exp(x2 x8) it outweighs.
-    const double Gs = chi / (1.0 - std::exp(-chi * x8));
+    const double Gs = chi_over_share(chi, x8);
     return Gs * R * sflayint_shifted(x4, x2, x8, x9, x5, x6, x7, x10, chi * x8);
 }
 
 double sfgeomup(double x1, double x2, double x3, double x4, double x5, double x6, double x7, double x8, double x9,
                 double x10) {
     const double chi = x1 + x2;
-    const double G = chi / (1.0 - std::exp(-chi * x8));
+    const double G = chi_over_share(chi, x8);
     const double R = x10 != 0.0 ? std::exp(x3 * x10) : 1.0;
     return G * R * sflayint(x2, x4, x9, x8, x6, x5, x7, x10);
 }
@@ -173,7 +235,7 @@ double up_growth(double x3, double x4, double x9, double x10) { return x3 * x10 
 double sfgeomup_scaled(double x1, double x2, double /*x3*/, double x4, double x5, double x6, double x7, double x8,
                        double x9, double x10) {
     const double chi = x1 + x2;
-    const double G = chi / (1.0 - std::exp(-chi * x8));
+    const double G = chi_over_share(chi, x8);
     return G * sflayint_shifted(x2, x4, x9, x8, x6, x5, x7, x10, x4 * x9);
 }
 

@@ -49,6 +49,13 @@ double sfterm(double X, double Y, double e, double f, double g, double h, double
 // without the infinite parts, finite at b = e and continuous across the band
 // (the two forms meet to about 1e-12 at its edge; both agree with the
 // numerical double integral to about 1e-13 near and at b = e).
+//
+// For thin layers the corner terms cancel to a value of order c d: where
+// the closed form would lose more than about 1e-10 (the smaller of
+// c (e + |b|) and d (a + f) times the larger, capped at 1, below 1e-4), the
+// integral is taken from its positive one-dimensional form
+//   c d int_0^inf e^{-g h s} phi((b - e s) c) phi(-(a + f s) d) dv, s = e^v,
+// phi(z) = (e^z - 1)/z, to about 1e-15, down to any thickness above 0.
 double sflayint(double a, double b, double c, double d, double e, double f, double g, double h);
 inline constexpr double kSflayintBand = 1e-6;
 
@@ -59,6 +66,7 @@ inline constexpr double kSflayintBand = 1e-6;
 //           sflayint(x4, x2, x8, x9, x5, x6, x7, x10);
 // sfgeomup: G = chi/(1 - exp(-chi x8)), R = exp(x3 x10),
 //           sflayint(x2, x4, x9, x8, x6, x5, x7, x10); chi = x1 + x2.
+// Below chi x8 = 1e-6 the differences in G are taken by expm1.
 // Where exp(chi x8) overflows in sfgeomdn (a thick analyte layer), G's
 // exponential is taken into the corner terms instead of giving inf * 0.
 // sfgeomup grows as exp(x3 x10 + x4 x9) and overflows under layers that are

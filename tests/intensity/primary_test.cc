@@ -54,6 +54,34 @@ TEST_F(Primary, FactorsAreShermansInfiniteThicknessAndThicknessTerms) {
     EXPECT_EQ(attenfac(200.0, 1.0, 50.0, 1.0, 0.0), 1.0);
 }
 
+// A thin layer: 1 - e^-y with y = 450 t (mu0 = 200 at 30 degrees, mui = 50
+// at 90), by mpmath at 50 digits. Computed as written, 1 - exp(-y) loses
+// its digits as t goes to 0 and is exactly 0 below t of about 1e-19; it
+// must hold 1e-6 down to t = 1e-12 and stay positive below. It holds 1e-10
+// (the form as written down to y = 1e-6, expm1 below).
+TEST_F(Primary, ThicknessFactorOfAThinLayerKeepsItsDigits) {
+    Settings s;
+    s.hfact = 2.0;
+    s.psi1 = test::deg(30.0);
+    s.psi2 = test::deg(90.0);
+    struct Case {
+        double t, expected;
+    } cases[] = {
+        {0.0001, 4.4002518166900095e-2},
+        {1e-06, 4.4989876518579154e-4},
+        {1e-08, 4.4999898750151876e-6},
+        {1e-09, 4.4999989875001522e-7},
+        {1e-10, 4.4999998987500017e-8},
+        {1e-12, 4.4999999989874999e-10},
+        {1e-14, 4.499999999989875e-12},
+        {1e-16, 4.4999999999998987e-14},
+        {1e-20, 4.4999999999999997e-18},
+        {1e-25, 4.5000000000000002e-23},
+        {1e-30, 4.5000000000000004e-28},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(thickfact(s, 200.0, 50.0, c.t), c.expected, 1e-10 * c.expected) << c.t;
+}
+
 TEST_F(Primary, PrintprimRecord) {
     const std::string stars(56, '*');
     const std::string expected = stars + "\nZ is 26, Ci is 0.600000, shell is k, hole_nr is 1\n" +

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,57 @@ TEST_F(Intscat, RecordsEveryLineInListOrderOnAnyNumberOfThreads) {
     const auto all_cores = run(nullptr);
     EXPECT_EQ(all_cores.out, serial.out);
     EXPECT_EQ(uitvoer(), records);
+}
+
+// Steel films of 1e-12, 1e-20 and 1e-30 g/cm2: every relative intensity and
+// every scatter term of the library at every point is non-negative and
+// finite. Below 1e-20 each term is proportional to t or falls faster, so
+// the relative intensities are: the primary's factor 1 - e^-y is y there
+// (the secondary falls as t^2 ln t, and the scatter integrals, of values far
+// below the quadrature's absolute tolerance, keep their first estimates,
+// which are proportional to t or t^2).
+TEST_F(Intscat, AThinSteelGivesIntensitiesInProportionToItsThickness) {
+    const double ts[] = {1e-12, 1e-20, 1e-30};
+    std::vector<std::vector<double>> per_t;
+    for (const double t : ts) {
+        write("data/simsampl.dat", cformat("1\n3 %g 1\nFe 0.70 1\nCr 0.18 1\nNi 0.12 1\n", t));
+        const auto r = run("2");
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::istringstream records(uitvoer());
+        std::string sym, line;
+        double v = 0.0;
+        std::vector<double> vs;
+        while (records >> sym >> line >> v) {
+            EXPECT_TRUE(std::isfinite(v) && v > 0.0) << sym << " " << line << " " << t << ": " << v;
+            vs.push_back(v / t);
+        }
+        ASSERT_EQ(vs.size(), 2u) << t;
+        per_t.push_back(vs);
+
+        test::ScopedCwd cwd(dir.path());
+        auto ad = std::make_unique<AtomicData>();
+        readtables(*ad, kIntscat);
+        const RunInputs in = readsettings(kIntscat, ad->elemtab);
+        FormFactors ff;
+        readscatter(ff, kIntscat);
+        ELayerSet sample;
+        simsample(sample, kIntscat, ad->elemtab);
+        const IntensityContext ctx(kIntscat, *ad, in.settings);
+        const ELayer& top = getelayer(sample, 0);
+        FirstRange first;
+        Out out = Out::direct();
+        const Spectrum spectrum = readspectrum();
+        for (const char* sym_line : {"Fe", "Ni"})
+            for (size_t k = 0; k < spectrum.size(); ++k) {
+                const double l = spectrum[k].lambda;
+                const int point = static_cast<int>(k);
+                for (const double term : {comptexc(ctx, sym_line, "ka1", l, top, point, 0, out),
+                                          coherexc(ctx, ff, sym_line, "ka1", l, top, point, 0, out),
+                                          linescat(ctx, ff, first, sym_line, "ka1", l, top, point, 0, out)})
+                    EXPECT_TRUE(std::isfinite(term) && term >= 0.0) << sym_line << " " << l << " " << t << ": " << term;
+            }
+    }
+    for (size_t j = 0; j < per_t[2].size(); ++j) EXPECT_NEAR(per_t[2][j], per_t[1][j], 2e-6 * per_t[1][j]) << j;
 }
 
 TEST_F(Intscat, PureElementAt100GramsIsExactlyOne) {

@@ -11,6 +11,7 @@
 #include <gsl/gsl_sf_expint.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -82,6 +83,71 @@ TEST(Sflayint, AgreesWithTheNumericalDoubleIntegral) {
         const double got = sflayint(k.a, k.b, k.c, k.d, k.e, k.f, k.g, k.h);
         const double ref = sflayint_numeric(k.a, k.b, k.c, k.d, k.e, k.f, k.g, k.h);
         EXPECT_LT(test::rel_diff(got, ref), 1e-10) << k.a << " " << k.b << " " << k.h << ": " << got << " " << ref;
+    }
+}
+
+// Thin layers: sflayint's closed form evaluated at 250 digits with mpmath
+// from the same double inputs (tests/support/thin_layer_values.py sflayint;
+// the script also checks it against the double integral), and the two
+// kernels built on it with their thickness factors G (... kernels). In
+// double precision the corner terms cancel as a layer's thickness goes to
+// 0; they must hold 1e-6 down to t = 1e-12 and stay positive and finite
+// below. They hold 1e-10 (the closed forms where they are kept, down to the
+// switch to the thin forms, lose up to a few 1e-11).
+constexpr std::array<double, 8> kThinT = {1e-4, 1e-6, 1e-8, 1e-10, 1e-12, 1e-16, 1e-22, 1e-30};
+
+struct ThinSflayint {
+    const char* what;
+    std::array<double, 8> I;  // at the thicknesses of kThinT
+};
+
+// (a, b, c, d, e, f, g, h) of each row, t the thin thickness.
+std::array<double, 8> thin_args(size_t row, double t) {
+    switch (row) {
+        case 0: return {150, 100, t, 0.01, 200, 80, 0, 0};
+        case 1: return {150, 100, t, 0.01, 200, 80, 60, 1e-3};
+        case 2: return {150, 100, 0.01, t, 200, 80, 0, 0};
+        case 3: return {100, 300, 0.02, t, 200, 80, 60, 1e-3};
+        case 4: return {150, 100, t, t, 200, 80, 0, 0};
+        default: return {150, 100, t, t, 200, 80, 60, 1e-3};
+    }
+}
+
+const std::vector<ThinSflayint> kThinSflayint = {
+    {"thin analyte layer, adjacent", {6.3503866678307069e-7, 6.7849081978737382e-9, 6.794851287162895e-11, 6.7950076861447297e-13, 6.7950098200211771e-15, 6.7950098473862048e-19, 6.7950098473900935e-25, 6.7950098473900937e-33}},
+    {"thin analyte layer, 1 mg between", {4.8910629512930738e-7, 5.0401839259206441e-9, 5.0417609171504408e-11, 5.0417766964911675e-13, 5.0417768542855183e-15, 5.0417768558792414e-19, 5.0417768558794011e-25, 5.0417768558794013e-33}},
+    {"thin enhancing layer, adjacent", {5.8984293686861999e-7, 6.0642653949395865e-9, 6.0668507377135314e-11, 6.0668857119360666e-13, 6.0668861528610204e-15, 6.0668861582444226e-19, 6.0668861582451457e-25, 6.0668861582451459e-33}},
+    {"thin enhancing layer, b > e", {2.1090625482932674e-6, 2.1337785703333344e-8, 2.1340283121312018e-10, 2.1340308098118862e-12, 2.1340308347887192e-14, 2.1340308350409852e-18, 2.1340308350410105e-24, 2.1340308350410106e-32}},
+    {"both thin, adjacent", {3.8311189282359896e-8, 8.4322867676676618e-12, 1.3037530678733304e-15, 1.7642702741804421e-19, 2.2247872957961149e-23, 3.1458213330358292e-31, 4.5273723888322637e-43, 6.3694404632275009e-59}},
+    {"both thin, 1 mg between", {2.0973700797068465e-8, 2.2930553800296475e-12, 2.2952843701414544e-16, 2.2953066926604904e-20, 2.295306915888949e-24, 2.2953069181435567e-32, 2.2953069181437825e-44, 2.2953069181437827e-60}},
+};
+
+TEST(Sflayint, ThinLayersKeepTheirDigitsDownToZeroThickness) {
+    for (size_t r = 0; r < kThinSflayint.size(); ++r)
+        for (size_t k = 0; k < kThinT.size(); ++k) {
+            const auto x = thin_args(r, kThinT[k]);
+            const double got = sflayint(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+            const double want = kThinSflayint[r].I[k];
+            EXPECT_GT(got, 0.0) << kThinSflayint[r].what << " " << kThinT[k];
+            EXPECT_LT(test::rel_diff(got, want), 1e-10) << kThinSflayint[r].what << " " << kThinT[k];
+        }
+}
+
+// sfgeomdn(200, 100, 60, 150, 200, 80, 60, t, 0.01, 1e-3), a thin analyte
+// layer above its enhancing layer, and sfgeomup(200, 100, 60, 300, 80, 200,
+// 60, t, 0.02, 1e-3), one below: chi/(e^{chi t} - 1) and chi/(1 - e^{-chi
+// t}) grow as 1/t, sflayint falls as t.
+TEST(Sfgeom, ThinAnalyteLayerKeepsItsDigitsDownToZeroThickness) {
+    const std::array<double, 8> dn = {
+        4.5374816368094164e-3, 4.7459544998038556e-3, 4.748144496359612e-3, 4.7481664077844417e-3,
+        4.7481666268998369e-3, 4.7481666291129025e-3, 4.7481666291131239e-3, 4.7481666291131239e-3};
+    const std::array<double, 8> up = {
+        2.2732398465763908e-2, 2.2660639438184054e-2, 2.2659926521689973e-2, 2.265991939301929e-2,
+        2.2659919321732633e-2, 2.2659919321012638e-2, 2.2659919321012566e-2, 2.2659919321012566e-2};
+    for (size_t k = 0; k < kThinT.size(); ++k) {
+        const double t = kThinT[k];
+        EXPECT_LT(test::rel_diff(sfgeomdn(200, 100, 60, 150, 200, 80, 60, t, 0.01, 1e-3), dn[k]), 1e-10) << t;
+        EXPECT_LT(test::rel_diff(sfgeomup(200, 100, 60, 300, 80, 200, 60, t, 0.02, 1e-3), up[k]), 1e-10) << t;
     }
 }
 
