@@ -298,6 +298,10 @@ TEST(MalformedInputs, StandardsAndMeasuredIntensities) {
         {"periotbl.dat", Kind::DevZero, ignore, "periotbl.dat is not a regular file \n"},
     };
     expect_rows(kCalslope, inputs, rows, false);
+    expect_rows("programs/calib/caltrace", inputs,
+                {{"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 -1 60.0 40.0\n",
+                  "Factor -1 in ./data/pwsettings.dat is not positive \n"}},
+                true);
 }
 
 // --- the fit family's line list with the measured column ---------------------
@@ -318,6 +322,8 @@ TEST(MalformedInputs, FitFamilyLinesAndSample) {
         {"data/sample.dat", Kind::Text, "1\n2 0.05 0\nFe inf 0\nNi 0.3 0\n",
          "Sample file ./data/sample.dat: weight fraction inf is not a number from 0 to 1 \n"},
         {"data/sample.dat", Kind::DevZero, ignore, "./data/sample.dat is not a regular file \n"},
+        {"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 2.5 60.0 180\n",
+         "Take-off angle 180 degrees in ./data/pwsettings.dat is not between 0 and 180 degrees \n"},
     };
     expect_rows("programs/rxifit/rxifit", inputs, rows, true);
 }
