@@ -20,6 +20,7 @@ std::vector<CEl> parse_entry(const std::string& name, const std::vector<std::str
     if (fields.size() < 4) fatal("Compound %s in %s has no element count \n", name.c_str(), kComplistPath);
     const int n = leading_int(fields[3]);
     if (n < 0) fatal("Compound %s in %s has a negative element count %d \n", name.c_str(), kComplistPath, n);
+    if (n == 0) fatal("Compound %s in %s has no elements \n", name.c_str(), kComplistPath);
     if (fields.size() < 4 + 2 * static_cast<size_t>(n))
         fatal("Compound %s in %s lists fewer than %d elements \n", name.c_str(), kComplistPath, n);
 

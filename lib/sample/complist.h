@@ -18,7 +18,7 @@ inline constexpr const char* kComplistPath = "./data/complist.dat";
 // anew for every lookup, so the search always starts at its first line; lines
 // are read with the program's line length (longer lines come in pieces).
 // Fatal: "unknown compound %s \n", the program's "AT" message, or a malformed
-// entry.
+// entry (among them a formula of no elements, "AT 0").
 std::vector<CEl> findformula(const std::string& name, const Profile& profile);
 
 }  // namespace xrf

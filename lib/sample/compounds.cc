@@ -22,11 +22,13 @@ Comp read_compound(FieldReader& in, bool with_fix, const Profile& profile) {
     return c;
 }
 
-// One layer after its count; with_fix: the layer and its compounds carry fix
-// flags. Adds the free flags to nfree.
-CLayer read_layer(FieldReader& in, bool with_fix, const Profile& profile, int& nfree) {
+// Layer `index` after its count; with_fix: the layer and its compounds carry
+// fix flags. Adds the free flags to nfree. A layer holds at least one
+// compound: one of none has no absorption and emits nothing.
+CLayer read_layer(FieldReader& in, int index, bool with_fix, const Profile& profile, int& nfree) {
     CLayer l;
     const int ncomp = in.count("compound count", kMaxCompounds);
+    if (ncomp == 0) fatal("Sample file %s: layer %d has no compounds \n", in.fname().c_str(), index);
     l.massthickness = in.amount("mass thickness");
     l.fix = with_fix ? in.integer("fix flag") : 1;
     if (l.fix == 0) ++nfree;
@@ -44,11 +46,11 @@ int readsample(std::FILE* f, CLayerSet& out, const Profile& profile, const std::
     CLayerSet s;
     int nfree = 0;
     if (profile.sample_layout == SampleLayout::StandardBlock) {
-        s.layers.push_back(read_layer(in, false, profile, nfree));
+        s.layers.push_back(read_layer(in, 0, false, profile, nfree));
     } else {
         const bool with_fix = profile.sample_layout != SampleLayout::Intlayer;
         const int n = in.count("layer count", kMaxLayers);
-        for (int i = 0; i < n; ++i) s.layers.push_back(read_layer(in, with_fix, profile, nfree));
+        for (int i = 0; i < n; ++i) s.layers.push_back(read_layer(in, i, with_fix, profile, nfree));
     }
     out = std::move(s);
     return profile.sample_layout == SampleLayout::FitCounted ? nfree : 0;

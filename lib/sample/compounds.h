@@ -32,8 +32,8 @@ inline constexpr int kMaxCompounds = 1000;  // per layer
 // (fix flags equal to 0, layers and compounds) in the FitCounted layout, and
 // 0 in the layouts that count nothing. fname names the file in the messages
 // about malformed input: a field that is missing or does not convert, a
-// count above its bound, a weight fraction outside 0..1 or a mass thickness
-// that is negative or not finite.
+// count above its bound, a layer of no compounds, a weight fraction outside
+// 0..1 or a mass thickness that is negative or not finite.
 int readsample(std::FILE* f, CLayerSet& out, const Profile& profile, const std::string& fname);
 
 // Accessors, indices from 0, unchecked.

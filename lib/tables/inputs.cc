@@ -70,12 +70,16 @@ Spectrum readspectrum() {
 namespace {
 
 // An angle of the settings in radians: its sine must be positive (every
-// term divides by it).
+// term divides by it), and the angle to the surface must lie strictly
+// between 0 and 180 degrees (the sine of 180 degrees in radians is 1.2e-16,
+// not 0).
 double settings_angle(double degrees, const char* what) {
     const double pi = 4.0 * std::atan(1.0);
     const double psi = degrees / 360.0 * 2.0 * pi;
     if (!(std::sin(psi) > 0.0))
         fatal("%s angle %g degrees in %s: its sine is not positive \n", what, degrees, kSettingsPath);
+    if (!(degrees > 0.0 && degrees < 180.0))
+        fatal("%s angle %g degrees in %s is not between 0 and 180 degrees \n", what, degrees, kSettingsPath);
     return psi;
 }
 
@@ -98,6 +102,7 @@ RunInputs readsettings(const Profile& profile, const ElemTab& tab) {
         if (!std::isfinite(s.hfact)) fatal("Factor %g in %s is not a finite number \n", s.hfact, kSettingsPath);
         if (nread < 4) fatal("%s holds no incidence angle \n", kSettingsPath);
         if (nread < 5) fatal("%s holds no take-off angle \n", kSettingsPath);
+        if (!(s.hfact > 0.0)) fatal("Factor %g in %s is not positive \n", s.hfact, kSettingsPath);
         s.psi1 = settings_angle(s.psi1, "Incidence");
         s.psi2 = settings_angle(s.psi2, "Take-off");
     }

@@ -51,8 +51,9 @@ struct RunInputs {
 };
 
 // The most points spectrum.dat may announce: far above any tube spectrum
-// (tabulated at a few hundred energies). The fit family's per-line
-// absorption table holds fewer (MuLineTable) and says so when it is filled.
+// (tabulated at a few hundred energies). The fit family takes fewer, the
+// bound of its per-line absorption table (MuLineTable::kMaxPoints), and
+// refuses a longer spectrum when it first reads it.
 inline constexpr int kMaxSpectrumPoints = 100000;
 
 // Reads spectrum.dat (working directory) afresh; nspec is the size. Fatal
@@ -63,8 +64,9 @@ Spectrum readspectrum();
 
 // Reads ./data/pwsettings.dat, then the program's line list. Reading the
 // five numbers stops at the first one that is missing or does not convert,
-// the rest staying 0.0; but both angles must be there, with a positive sine,
-// and the factor h must be finite (fatal otherwise).
+// the rest staying 0.0; but both angles must be there, strictly between 0
+// and 180 degrees, and the factor h must be finite and positive (fatal
+// otherwise).
 RunInputs readsettings(const Profile& profile, const ElemTab& tab);
 
 // Reads a line list from an open stream, in the format of the program's list.

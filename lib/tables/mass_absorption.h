@@ -37,6 +37,10 @@ void printmutable(const MuTab& mt);
 class MuLineTable {
 public:
     static constexpr int kZSlots = 103;
+    // The most spectrum points a line may have: 100 lines x 103 slots x 800
+    // points x 8 bytes is 66 MB. The fit family refuses a longer spectrum
+    // before the table is made.
+    static constexpr int kMaxPoints = 800;
 
     // Room for line_capacity lines and npoints spectrum points.
     MuLineTable(int line_capacity, int npoints);

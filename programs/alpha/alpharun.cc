@@ -15,6 +15,7 @@ void start_measured(FitRun& run) {
 void start_sample(FitRun& run) {
     read_line_spectra(run);
     read_sample(run);
+    require_top_thickness(run);
     convert_sample(run);
     fill_mutab(run);
 }

@@ -14,8 +14,9 @@ namespace xrf {
 // as a finite number, is refused).
 void start_measured(FitRun& run);
 
-// The steps after them: one spectrum copy per line, the compound sample,
-// its element form and the per-line absorption table.
+// The steps after them: one spectrum copy per line, the compound sample
+// (a top layer of mass thickness 0 is refused), its element form and the
+// per-line absorption table.
 void start_sample(FitRun& run);
 
 // The run's lines, spectra, absorption table and per-line arrays, with ctx.

@@ -25,8 +25,8 @@ void close_written(std::FILE* f) {
     if (std::fclose(f) != 0 || failed) fatal("Problems with closing file \n");
 }
 
-std::FILE* create(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
+File create(const std::string& path) {
+    File f(std::fopen(path.c_str(), "w"));
     if (!f) fatal("Cannot open file %s\n", path.c_str());
     return f;
 }
@@ -108,39 +108,46 @@ double line_spread(const Matrix& T, const Matrix& M, int j, double s, const std:
     return finite_result(100.0 * std::sqrt(V) / s, "Line %d (%s): the spread of the slope", j, label.c_str());
 }
 
-std::vector<LineFit> fit_lines(const Matrix& T, const Matrix& M, const std::vector<std::string>& labels,
-                               bool trace) {
-    std::vector<LineFit> fits(labels.size());
-    for (size_t j = 0; j < fits.size(); ++j)
-        fits[j].slope = line_slope(T, M, static_cast<int>(j), labels[j], trace);
-    for (size_t j = 0; j < fits.size(); ++j)
-        fits[j].spread = line_spread(T, M, static_cast<int>(j), fits[j].slope, labels[j]);
-    return fits;
+std::vector<double> line_slopes(const Matrix& T, const Matrix& M, const std::vector<std::string>& labels,
+                                bool trace) {
+    std::vector<double> slopes(labels.size());
+    for (size_t j = 0; j < slopes.size(); ++j) slopes[j] = line_slope(T, M, static_cast<int>(j), labels[j], trace);
+    return slopes;
 }
 
-void write_results(const CalibVariant& v, const Matrix& T, const Matrix& M, const std::vector<LineFit>& fits,
-                   File intset) {
-    std::FILE* calres = create(kCalibresPath);
-    for (const LineFit& f : fits) std::fprintf(calres, "%e\n", f.slope);
-    std::fflush(calres);
+std::vector<double> line_spreads(const Matrix& T, const Matrix& M, const std::vector<double>& slopes,
+                                 const std::vector<std::string>& labels) {
+    std::vector<double> spreads(slopes.size());
+    for (size_t j = 0; j < spreads.size(); ++j)
+        spreads[j] = line_spread(T, M, static_cast<int>(j), slopes[j], labels[j]);
+    return spreads;
+}
+
+void write_calibres(const CalibVariant& v, const std::vector<double>& slopes, File calres, File intset) {
+    for (const double s : slopes) std::fprintf(calres.get(), "%e\n", s);
+    std::fflush(calres.get());
     if (v.fit_trace) std::printf("Na flush\n");
-    close_written(calres);
+    close_written(calres.release());
     if (v.fit_trace) std::printf("na close fpcalres \n");
     intset.reset();
     if (v.fit_trace) std::printf("Na printen calibres.dat \n");
+}
 
-    std::FILE* stdev = create(kStdevcalPath);
-    for (size_t j = 0; j < fits.size(); ++j)
-        std::fprintf(stdev, "Lijn nr %d stdev slope %e procent\n", static_cast<int>(j), fits[j].spread);
-    std::fflush(stdev);
-    close_written(stdev);
+void write_spreads_and_points(const CalibVariant& v, const Matrix& T, const Matrix& M,
+                              const std::vector<double>& slopes, const std::vector<double>& spreads) {
+    File stdev = create(kStdevcalPath);
+    for (size_t j = 0; j < spreads.size(); ++j)
+        std::fprintf(stdev.get(), "Lijn nr %d stdev slope %e procent\n", static_cast<int>(j), spreads[j]);
+    std::fflush(stdev.get());
+    close_written(stdev.release());
 
-    for (size_t j = 0; j < fits.size(); ++j) {
-        const double s = fits[j].slope;
+    for (size_t j = 0; j < slopes.size(); ++j) {
+        const double s = slopes[j];
         if (v.fit_trace) std::printf("%g \n", s);
-        std::FILE* points = create(cformat(kPointFileFormat, static_cast<int>(j)));
-        for (size_t i = 0; i < T.size(); ++i) std::fprintf(points, "%g %g %g\n", T[i][j], M[i][j], s * T[i][j]);
-        close_written(points);
+        File points = create(cformat(kPointFileFormat, static_cast<int>(j)));
+        for (size_t i = 0; i < T.size(); ++i)
+            std::fprintf(points.get(), "%g %g %g\n", T[i][j], M[i][j], s * T[i][j]);
+        close_written(points.release());
     }
 }
 
@@ -207,12 +214,19 @@ int calibrate(const CalibVariant& v, const CalibInputs& in, const TheoryFn& theo
     }
     if (std::fclose(concset.release()) != 0) fatal("Problems with closing file \n");
 
+    // calibres.dat is created as soon as intset.dat is open, before anything
+    // is read from it. Every slope is written before any spread is formed: a
+    // line of slope 0 (nothing measured) has no relative spread and ends the
+    // run after calibres.dat, before stdevcal.dat.
     File intset = openfile(kIntsetPath);
+    File calres = create(kCalibresPath);
     read_intset(intset.get(), M);
     std::vector<std::string> labels;
     for (const LineRec& r : lines) labels.push_back(line_label(r, tab));
-    const std::vector<LineFit> fits = fit_lines(T, M, labels, v.fit_trace);
-    write_results(v, T, M, fits, std::move(intset));
+    const std::vector<double> slopes = line_slopes(T, M, labels, v.fit_trace);
+    write_calibres(v, slopes, std::move(calres), std::move(intset));
+    const std::vector<double> spreads = line_spreads(T, M, slopes, labels);
+    write_spreads_and_points(v, T, M, slopes, spreads);
     return 0;
 }
 

@@ -86,19 +86,22 @@ double line_slope(const Matrix& T, const Matrix& M, int j, const std::string& la
 // intensity 0) or the result is not finite.
 double line_spread(const Matrix& T, const Matrix& M, int j, double s, const std::string& label);
 
-struct LineFit {
-    double slope = 0.0;
-    double spread = 0.0;  // percent
-};
+// The slopes of every line in order, each with its trace.
+std::vector<double> line_slopes(const Matrix& T, const Matrix& M, const std::vector<std::string>& labels,
+                                bool trace);
 
-// Slopes of every line (with their trace), then spreads.
-std::vector<LineFit> fit_lines(const Matrix& T, const Matrix& M, const std::vector<std::string>& labels,
-                               bool trace);
+// The spreads of every line in order, from its slope.
+std::vector<double> line_spreads(const Matrix& T, const Matrix& M, const std::vector<double>& slopes,
+                                 const std::vector<std::string>& labels);
 
-// Writes ./data/calibres.dat, ./data/stdevcal.dat and the point files from
-// the finished fits; intset is closed after calibres.dat, as the trace shows.
-void write_results(const CalibVariant& v, const Matrix& T, const Matrix& M, const std::vector<LineFit>& fits,
-                   File intset);
+// Writes the slopes to ./data/calibres.dat, created before intset was read,
+// and closes it, then intset, with the closing trace of caltrace.
+void write_calibres(const CalibVariant& v, const std::vector<double>& slopes, File calres, File intset);
+
+// Writes ./data/stdevcal.dat from the spreads, then the point files of
+// every line (caltrace printing each slope before its file).
+void write_spreads_and_points(const CalibVariant& v, const Matrix& T, const Matrix& M,
+                              const std::vector<double>& slopes, const std::vector<double>& spreads);
 
 // The sums of one analyte line in one standard over the spectrum: S of the
 // standard's layer 0 (primary plus secondary) and P of the pure element.

@@ -25,7 +25,12 @@ const char* line_name(const FitRun& run, int i) { return run.inputs.lines[static
 
 }  // namespace
 
-void read_start_spectrum(FitRun& run) { run.nspec = static_cast<int>(readspectrum().size()); }
+void read_start_spectrum(FitRun& run) {
+    run.nspec = static_cast<int>(readspectrum().size());
+    if (run.nspec > MuLineTable::kMaxPoints)
+        fatal("Number of points %d in spectrum.dat is above the %d of the per-line absorption table \n", run.nspec,
+              MuLineTable::kMaxPoints);
+}
 
 void load_tables(FitRun& run) {
     auto fresh = std::make_unique<AtomicData>();
@@ -103,6 +108,11 @@ void pure_intensities(FitRun& run) {
         run.spectra[static_cast<size_t>(i)] = readspectrum();
         run.ipure[static_cast<size_t>(i)] = pure_intensity(ctx, run.line_tables(), i);
     }
+}
+
+void require_top_thickness(const FitRun& run) {
+    if (run.csample.nlayers() > 0 && run.csample.layers[0].massthickness == 0.0)
+        fatal("Sample file %s: the top layer has mass thickness 0 \n", sample_path().c_str());
 }
 
 void require_free_parameters(const FitRun& run) {

@@ -56,7 +56,8 @@ struct FitRun {
 
 // --- start steps, in the order of the programs' lists ----------------------
 
-// The tube spectrum read once; only its point count stays in use.
+// The tube spectrum read once; only its point count stays in use. Fatal
+// above MuLineTable::kMaxPoints points.
 void read_start_spectrum(FitRun& run);
 // Every atomic table (readtables). Loaded again, the tables take the place
 // of the old ones in the same AtomicData, so that the context, objectives
@@ -94,6 +95,10 @@ double pure_intensity(const IntensityContext& ctx, const LineTables& tabs, int l
 void pure_intensities(FitRun& run);
 
 // --- what a fit needs before it starts -------------------------------------
+
+// A top layer of mass thickness 0 emits nothing, and the iterations
+// would have no intensity to compare: fatal.
+void require_top_thickness(const FitRun& run);
 
 // A sample without a free parameter has nothing to fit: fatal.
 void require_free_parameters(const FitRun& run);

@@ -231,6 +231,7 @@ TEST_F(CalibProcess, FaultsEndWithOneLineAndStatusOne) {
         const char* concset;
         const char* intset;
         std::string tail;  // the end of the output
+        const char* calibres = nullptr;  // what calibres.dat holds; nullptr: not created
     } cases[] = {
         {"too many standards", "41\n", "", "More than 40 standards in ./data/concset.dat: 41 \n"},
         {"one standard", "1\n1 100.0\nFe 1.0\n", "1\n",
@@ -238,12 +239,13 @@ TEST_F(CalibProcess, FaultsEndWithOneLineAndStatusOne) {
         {"no standards", "0\n", "", "At least 2 standards needed in ./data/concset.dat, found 0 \n"},
         {"unknown compound", "2\n1 1.0\nFeO 1.0\n", "", "unknown compound FeO \n"},
         {"short intset", kTinyStandards, "2\n",
-         "./data/intset.dat ends before the intensity of line 0 in standard 1 \n"},
+         "./data/intset.dat ends before the intensity of line 0 in standard 1 \n", ""},
         {"extra intset", kTinyStandards, "2 0.1 7\n",
-         "./data/intset.dat holds more than the 2 intensities of 2 standards and 1 lines \n"},
+         "./data/intset.dat holds more than the 2 intensities of 2 standards and 1 lines \n", ""},
         {"no iron anywhere", "2\n1 1.0\nCr 1.0\n1 1.0\nNi 1.0\n", "1 2\n",
-         "Line 0 (Fe ka1) has theoretical intensity 0 in every standard: no slope \n"},
-        {"nothing measured", kTinyStandards, "0 0\n", "Line 0 (Fe ka1) has slope 0: no relative spread \n"},
+         "Line 0 (Fe ka1) has theoretical intensity 0 in every standard: no slope \n", ""},
+        {"nothing measured", kTinyStandards, "0 0\n", "Line 0 (Fe ka1) has slope 0: no relative spread \n",
+         "0.000000e+00\n"},
     };
     for (const auto& c : cases) {
         concset(c.concset);
@@ -253,8 +255,53 @@ TEST_F(CalibProcess, FaultsEndWithOneLineAndStatusOne) {
             EXPECT_EQ(r.status, 1) << c.what << " " << program;
             ASSERT_GE(r.out.size(), c.tail.size()) << c.what << " " << program;
             EXPECT_EQ(r.out.substr(r.out.size() - c.tail.size()), c.tail) << c.what << " " << program;
-            EXPECT_FALSE(std::filesystem::exists(dir / "data/calibres.dat")) << c.what << " " << program;
+            if (c.calibres)
+                EXPECT_EQ(file("data/calibres.dat"), c.calibres) << c.what << " " << program;
+            else
+                EXPECT_FALSE(std::filesystem::exists(dir / "data/calibres.dat")) << c.what << " " << program;
+            EXPECT_FALSE(std::filesystem::exists(dir / "data/stdevcal.dat")) << c.what << " " << program;
         }
+    }
+}
+
+// calibres.dat is created right after intset.dat is opened: a calibres.dat
+// that cannot be created ends the run before the fit is traced, whatever
+// intset.dat holds.
+TEST_F(CalibProcess, UncreatableCalibresEndsTheRunBeforeTheFit) {
+    concset(kTinyStandards);
+    std::filesystem::create_directories(dir / "data/calibres.dat");
+    for (const char* measured : {"2 0.1\n", "2\n"}) {
+        intset(measured);
+        for (const char* program : {"calslope", "caltrace"}) {
+            const auto r = run(program);
+            EXPECT_EQ(r.status, 1) << program << " " << measured;
+            const bool calslope = std::string(program) == "calslope";
+            EXPECT_EQ(r.out, point_trace(calslope, false) + point_trace(calslope, true) +
+                                 "Cannot open file ./data/calibres.dat\n")
+                << program << " " << measured;
+        }
+    }
+}
+
+// A line of slope 0 keeps the slopes of the others: calibres.dat is written
+// whole, then the run ends naming the line, before stdevcal.dat.
+TEST_F(CalibProcess, SlopeZeroKeepsCalibresWhole) {
+    test::write_file(dir / "data/deflines.dat", "Fe ka1 1.0\nFe kb1 1.0\n");
+    concset(kTinyStandards);
+    intset("2 0\n0.1 0\n");
+    test::write_file(dir / "data/stdevcal.dat", "earlier\n");
+    for (const char* program : {"calslope", "caltrace"}) {
+        const auto r = run(program);
+        EXPECT_EQ(r.status, 1) << program;
+        const std::string tail = "Line 1 (Fe kb1) has slope 0: no relative spread \n";
+        ASSERT_GE(r.out.size(), tail.size()) << program;
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << program;
+        const auto slopes = test::numbers_by_line(file("data/calibres.dat"));
+        ASSERT_EQ(slopes.size(), 2u) << program;
+        EXPECT_GT(slopes[0][0], 0.0) << program;
+        EXPECT_EQ(slopes[1][0], 0.0) << program;
+        EXPECT_EQ(file("data/stdevcal.dat"), "earlier\n") << program;
+        EXPECT_FALSE(std::filesystem::exists(dir / "data/calib0.dat")) << program;
     }
 }
 

@@ -90,15 +90,17 @@ TEST(CalibFit, TracePrintsEveryStandardAsItIsAdded) {
     EXPECT_EQ(test::captured_stdout([&] { calib::line_slope(T, M, 1, "Cr ka", false); }), "");
 }
 
-TEST(CalibFit, FitLinesComputesEverySlopeBeforeAnySpread) {
+TEST(CalibFit, EverySlopeIsTracedBeforeAnySpread) {
     const Matrix T = {{1, 1}, {2, 1}}, M = {{2, 0}, {4, 0}};
-    // The second line has slope 0; its sample lines come before the spread
-    // of the first line would be known, so both lines' slopes are traced.
-    std::string text;
-    const std::string out = test::captured_stdout(
-        [&] { text = test::fatal_text([&] { calib::fit_lines(T, M, {"Fe ka", "Cr ka"}, true); }); });
+    // The second line has slope 0: a valid slope, traced with the first;
+    // only its spread is undefined.
+    std::vector<double> slopes;
+    const std::string out =
+        test::captured_stdout([&] { slopes = calib::line_slopes(T, M, {"Fe ka", "Cr ka"}, true); });
     EXPECT_EQ(out, "sample 0 rxi 1 meas 2\nsample 1 rxi 2 meas 4\nsample 0 rxi 1 meas 0\nsample 1 rxi 1 meas 0\n");
-    EXPECT_EQ(text, "Line 1 (Cr ka) has slope 0: no relative spread \n");
+    EXPECT_EQ(slopes, (std::vector<double>{2.0, 0.0}));
+    EXPECT_EQ(test::fatal_text([&] { calib::line_spreads(T, M, slopes, {"Fe ka", "Cr ka"}); }),
+              "Line 1 (Cr ka) has slope 0: no relative spread \n");
 }
 
 // --- readers ----------------------------------------------------------------
@@ -284,22 +286,30 @@ TEST_F(CalibRun, MissingIntsetLeavesEarlierResultsUntouched) {
         EXPECT_EQ(file(f), "earlier\n") << f;
 }
 
-TEST_F(CalibRun, FaultsFoundAfterTheTheoryLeaveEarlierResultsUntouched) {
+TEST_F(CalibRun, FaultsFoundAfterTheTheoryKeepTheResultsWrittenBefore) {
+    // calibres.dat is created anew once intset.dat is open, and written whole
+    // before any spread is formed; stdevcal.dat and the point files of an
+    // earlier run stay when the run ends before them.
     struct Case {
         const char* what;
         const char* deflines;
         const char* concset;
         const char* intset;
         const char* fatal;
+        std::string calibres;
     } cases[] = {
         {"short intset", "Fe ka 1.0\n", "2\n1 1.0\nFe 1.0\n1 2.0\nFe 1.0\n", "2\n",
-         "./data/intset.dat ends before the intensity of line 0 in standard 1 \n"},
+         "./data/intset.dat ends before the intensity of line 0 in standard 1 \n", ""},
         {"malformed intset", "Fe ka 1.0\n", "2\n1 1.0\nFe 1.0\n1 2.0\nFe 1.0\n", "2 four\n",
-         "./data/intset.dat: intensity of line 0 in standard 1 is not a number: four \n"},
+         "./data/intset.dat: intensity of line 0 in standard 1 is not a number: four \n", ""},
         {"analyte in no standard", "Fe ka 1.0\nCr ka 1.0\n", "2\n1 1.0\nFe 1.0\n1 2.0\nFe 1.0\n", "1 0 2 0\n",
-         "Line 1 (Cr ka) has theoretical intensity 0 in every standard: no slope \n"},
+         "Line 1 (Cr ka) has theoretical intensity 0 in every standard: no slope \n", ""},
+        // Fe: T = (1, 0), M = (0, 0); Cr: T = (0, 2), M = (1, 2): s = 4 / 4.
         {"nothing measured", "Fe ka 1.0\nCr ka 1.0\n", "2\n1 1.0\nFe 1.0\n1 2.0\nCr 1.0\n", "0 1 0 2\n",
-         "Line 0 (Fe ka) has slope 0: no relative spread \n"},
+         "Line 0 (Fe ka) has slope 0: no relative spread \n", cformat("%e\n%e\n", 0.0, 1.0)},
+        // Fe: T = (1, 2), M = (2, 4): s = 2; Cr: T = (0, 2), M = (0, 0).
+        {"nothing measured of the last line", "Fe ka 1.0\nCr ka 1.0\n", "2\n1 1.0\nFe 1.0\n2 4.0\nFe 0.5\nCr 0.5\n",
+         "2 0 4 0\n", "Line 1 (Cr ka) has slope 0: no relative spread \n", cformat("%e\n%e\n", 2.0, 0.0)},
     };
     for (const auto& c : cases) {
         deflines(c.deflines);
@@ -307,10 +317,26 @@ TEST_F(CalibRun, FaultsFoundAfterTheTheoryLeaveEarlierResultsUntouched) {
         intset(c.intset);
         for (const char* f : {"data/calibres.dat", "data/stdevcal.dat", "data/calib0.dat"})
             test::write_file(dir / f, "earlier\n");
-        EXPECT_EQ(run(calib::kCalslopeVariant, chosen()), c.fatal) << c.what;
-        for (const char* f : {"data/calibres.dat", "data/stdevcal.dat", "data/calib0.dat"})
-            EXPECT_EQ(file(f), "earlier\n") << c.what << ": " << f;
+        for (const calib::CalibVariant* v : {&calib::kCalslopeVariant, &calib::kCaltraceVariant}) {
+            EXPECT_EQ(run(*v, chosen()), c.fatal) << c.what;
+            EXPECT_EQ(file("data/calibres.dat"), c.calibres) << c.what;
+            for (const char* f : {"data/stdevcal.dat", "data/calib0.dat"})
+                EXPECT_EQ(file(f), "earlier\n") << c.what << ": " << f;
+        }
     }
+}
+
+TEST_F(CalibRun, SlopeZeroEndsTheRunAfterTheClosingTraceOfCalibres) {
+    deflines("Fe ka 1.0\nCr ka 1.0\n");
+    concset("2\n1 1.0\nFe 1.0\n2 4.0\nFe 0.5\nCr 0.5\n");
+    intset("2 0 4 0\n");
+    std::string out;
+    EXPECT_EQ(run(calib::kCaltraceVariant, chosen(), &out), "Line 1 (Cr ka) has slope 0: no relative spread \n");
+    EXPECT_EQ(out,
+              "sample 0 rxi 1 meas 2\nsample 1 rxi 2 meas 4\nsample 0 rxi 0 meas 0\nsample 1 rxi 2 meas 0\n"
+              "Na flush\nna close fpcalres \nNa printen calibres.dat \n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/stdevcal.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/calib0.dat"));
 }
 
 TEST_F(CalibRun, ResultFileThatCannotBeCreatedIsFatal) {
@@ -321,6 +347,14 @@ TEST_F(CalibRun, ResultFileThatCannotBeCreatedIsFatal) {
     test::write_file(dir / "data/stdevcal.dat", "earlier\n");
     EXPECT_EQ(run(calib::kCalslopeVariant, chosen()), "Cannot open file ./data/calibres.dat\n");
     EXPECT_EQ(file("data/stdevcal.dat"), "earlier\n");
+    // caltrace fails before its fit traces anything.
+    std::string out;
+    EXPECT_EQ(run(calib::kCaltraceVariant, chosen(), &out), "Cannot open file ./data/calibres.dat\n");
+    EXPECT_EQ(out, "");
+    // calibres.dat is created before intset.dat is read.
+    intset("2 four\n");
+    EXPECT_EQ(run(calib::kCalslopeVariant, chosen()), "Cannot open file ./data/calibres.dat\n");
+    intset("2 4\n");
     std::filesystem::remove(dir / "data/calibres.dat");
 
     std::filesystem::create_directories(dir / "data/stdevcal.dat.d");

@@ -211,6 +211,18 @@ TEST(MalformedInputs, SpectrumSettingsAndLineList) {
          "Take-off angle -40 degrees in ./data/pwsettings.dat: its sine is not positive \n"},
         {"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 -nan 60.0 40.0\n",
          "Factor -nan in ./data/pwsettings.dat is not a finite number \n"},
+        // Angles whose sine is positive in floating point but that are no
+        // angle to the surface.
+        {"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 2.5 180 40.0\n",
+         "Incidence angle 180 degrees in ./data/pwsettings.dat is not between 0 and 180 degrees \n"},
+        {"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 2.5 60.0 180.0\n",
+         "Take-off angle 180 degrees in ./data/pwsettings.dat is not between 0 and 180 degrees \n"},
+        {"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 2.5 420 40.0\n",
+         "Incidence angle 420 degrees in ./data/pwsettings.dat is not between 0 and 180 degrees \n"},
+        {"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 0 60.0 40.0\n",
+         "Factor 0 in ./data/pwsettings.dat is not positive \n"},
+        {"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 -1 60.0 40.0\n",
+         "Factor -1 in ./data/pwsettings.dat is not positive \n"},
         {"data/pwsettings.dat", Kind::DevZero, ignore, "./data/pwsettings.dat is not a regular file \n"},
         {"data/deflines.dat", Kind::Text, lines101, "More than 100 lines in ./data/deflines.dat \n"},
         {"data/deflines.dat", Kind::Fifo, ignore, "./data/deflines.dat is not a regular file \n"},
@@ -238,6 +250,11 @@ TEST(MalformedInputs, SamplesAndCompoundList) {
         {f, Kind::Directory, ignore, "./data/simsampl.dat is not a regular file \n"},
         {"data/complist.dat", Kind::DevZero, ignore, "./data/complist.dat is not a regular file \n"},
         {"data/complist.dat", Kind::Directory, ignore, "./data/complist.dat is not a regular file \n"},
+        // A formula of no elements and a layer of no compounds.
+        {"data/complist.dat", Kind::Text, "Fe iron AT 1 Fe 1\nCr chromium AT 0\nNi nickel AT 1 Ni 1\n",
+         "Compound Cr in ./data/complist.dat has no elements \n"},
+        {f, Kind::Text, "1\n0 0.05 1\n", head + "layer 0 has no compounds \n"},
+        {f, Kind::Text, "2\n1 0.05 1\nFe 1.0 1\n0 1.0 1\n", head + "layer 1 has no compounds \n"},
     };
     for (const char* v : {"nan", "-nan", "inf", "-inf", "1e308", "-1e308", "-0.1", "1.5"}) {
         double d = std::strtod(v, nullptr);
@@ -273,10 +290,18 @@ TEST(MalformedInputs, StandardsAndMeasuredIntensities) {
          "A field of ./data/intset.dat is longer than 1000 characters \n"},
         {"spectrum.dat", Kind::Text, "1\n20.0 -1\n",
          "Intensity -1 of point 0 in spectrum.dat is not a finite non-negative number \n"},
+        {"data/concset.dat", Kind::Text, "2\n1 100.0\nFe 1.0\n0 1.0\n",
+         "Sample file ./data/concset.dat: layer 0 has no compounds \n"},
+        {"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 -1 60.0 40.0\n",
+         "Factor -1 in ./data/pwsettings.dat is not positive \n"},
         // The calibration programs open periotbl.dat themselves.
         {"periotbl.dat", Kind::DevZero, ignore, "periotbl.dat is not a regular file \n"},
     };
     expect_rows(kCalslope, inputs, rows, false);
+    expect_rows("programs/calib/caltrace", inputs,
+                {{"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 -1 60.0 40.0\n",
+                  "Factor -1 in ./data/pwsettings.dat is not positive \n"}},
+                true);
 }
 
 // --- the fit family's line list with the measured column ---------------------
@@ -297,8 +322,38 @@ TEST(MalformedInputs, FitFamilyLinesAndSample) {
         {"data/sample.dat", Kind::Text, "1\n2 0.05 0\nFe inf 0\nNi 0.3 0\n",
          "Sample file ./data/sample.dat: weight fraction inf is not a number from 0 to 1 \n"},
         {"data/sample.dat", Kind::DevZero, ignore, "./data/sample.dat is not a regular file \n"},
+        {"data/pwsettings.dat", Kind::Text, "XRF 1.0 1.0 2.5 60.0 180\n",
+         "Take-off angle 180 degrees in ./data/pwsettings.dat is not between 0 and 180 degrees \n"},
     };
     expect_rows("programs/rxifit/rxifit", inputs, rows, true);
+}
+
+// --- what the fit family refuses before it starts -------------------------
+
+// A top layer of mass thickness 0 leaves the iterations of the coefficient
+// programs nothing to compare, and a spectrum longer than the per-line
+// absorption table takes is refused before the table is made.
+TEST(MalformedInputs, FitFamilyTopLayerAndSpectrumLength) {
+    const Files inputs = {{"spectrum.dat", "3\n9.5 3.5\n12.396 2.5\n20.0 1.5\n"},
+                          {"data/pwsettings.dat", kSettings},
+                          {"data/complist.dat", kComplist},
+                          {"data/sample.dat", "2\n2 0.05 0\nFe 0.7 0\nNi 0.3 0\n1 1.0 1\nCr 1.0 1\n"},
+                          {"data/lines.dat", "Fe ka1 1.0 0.5\nNi kb1 1.0 0.2\n"}};
+    std::string long_spectrum = "801\n";
+    for (int k = 0; k < 801; ++k) long_spectrum += cformat("%g 1.0\n", 9.0 + 0.01 * k);
+    const Row too_long{"spectrum.dat", Kind::Text, long_spectrum,
+                       "Number of points 801 in spectrum.dat is above the 800 of the per-line absorption table \n"};
+    const Row top_zero{"data/sample.dat", Kind::Text, "2\n2 0 0\nFe 0.7 0\nNi 0.3 0\n1 1.0 1\nCr 1.0 1\n",
+                       "Sample file ./data/sample.dat: the top layer has mass thickness 0 \n"};
+    for (const char* program : {"programs/rxifit/rxifit", "programs/alpha/alphaconc", "programs/alpha/alphathick",
+                                "programs/alpha/alphafit"})
+        expect_rows(program, inputs, {too_long}, true);
+    for (const char* program : {"programs/alpha/alphaconc", "programs/alpha/alphafit"})
+        expect_rows(program, inputs, {top_zero}, true);
+    // alphathick shows the measured intensities first.
+    Row shown = top_zero;
+    shown.message = "nal lezen rxi's \n0 Z: 26 lijn ka1 rel int. 0.5 \n1 Z: 28 lijn kb1 rel int. 0.2 \n" + top_zero.message;
+    expect_rows("programs/alpha/alphathick", inputs, {shown}, true);
 }
 
 // --- the console dialogue of massabs ----------------------------------------

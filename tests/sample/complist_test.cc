@@ -39,7 +39,6 @@ TEST(Findformula, EntryForms) {
         {"name field of another entry elsewhere on a line", "Z Fe AT 1 Cu 1\nFe x AT 1 Fe 1\n", "Fe", "Fe:1"},
         {"counts by their leading integer", "Fe s AT 2x Fe 3y O abc\n", "Fe", "Fe:3 O:0"},
         {"fields after the last pair ignored", "Fe s AT 1 Fe 1 extra 7\n", "Fe", "Fe:1"},
-        {"no elements", "Vac s AT 0\n", "Vac", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(lookup(c.complist, c.name), c.formula) << c.what;
 }
@@ -104,6 +103,10 @@ TEST(Findformula, MalformedEntries) {
         {"no element count", "X s AT\n", "Compound X in ./data/complist.dat has no element count \n"},
         {"negative element count", "X s AT -1 Fe 1\n",
          "Compound X in ./data/complist.dat has a negative element count -1 \n"},
+        // A compound of no elements would be weighed at its fraction and
+        // contribute nothing.
+        {"no elements", "X s AT 0\n", "Compound X in ./data/complist.dat has no elements \n"},
+        {"no elements, pairs after it", "X s AT 0x Fe 1\n", "Compound X in ./data/complist.dat has no elements \n"},
         {"fewer pairs than announced", "X s AT 2 Fe 1 O\n",
          "Compound X in ./data/complist.dat lists fewer than 2 elements \n"},
         {"symbol of four characters", "X s AT 1 Fexx 1\n",

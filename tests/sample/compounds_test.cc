@@ -166,13 +166,25 @@ TEST(Readsample, NameOf59CharactersIsLookedUp) {
     EXPECT_EQ(getlayer(s, 0).comps[0].atoms[0].sym, "Fe");
 }
 
-TEST(Readsample, EmptyCountsAreAccepted) {
+// A sample of no layers is read as such; a layer of no compounds, which has
+// no absorption and emits nothing, is refused in every layout.
+TEST(Readsample, NoLayersButNoLayerWithoutCompounds) {
     SampleDir dir;
     CLayerSet s;
     EXPECT_EQ(read_text("0", s, kRxifit), 0);
     EXPECT_EQ(nlayers(s), 0);
-    EXPECT_EQ(read_text("1 0 0.1 0", s, kRxifit), 1);
-    EXPECT_EQ(ncomps(getlayer(s, 0)), 0);
+    struct Case {
+        const char* text;
+        const Profile* profile;
+        const char* message;
+    } cases[] = {
+        {"1 0 0.1 0", &kRxifit, "Sample file sample.dat: layer 0 has no compounds \n"},
+        {"2 1 0.1 0 Fe 1.0 0 0 0.1 0", &kRxifit, "Sample file sample.dat: layer 1 has no compounds \n"},
+        {"1 0 0.1", &kIntlayer, "Sample file sample.dat: layer 0 has no compounds \n"},
+        {"0 1.0", &kCalslope, "Sample file sample.dat: layer 0 has no compounds \n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fatal_text([&] { read_text(c.text, s, *c.profile); }), c.message) << c.text;
 }
 
 TEST(Readsample, UnknownCompoundStopsTheRead) {

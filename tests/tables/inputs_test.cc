@@ -96,7 +96,8 @@ TEST(Readsettings, AnglesInRadiansAndTheLabel) {
 // Reading stops at the first number that is missing or does not convert,
 // and the rest stay 0.0; since every term divides by the sines of the
 // angles, a file that stops before them is refused, and so are angles whose
-// sine is not positive.
+// sine is not positive, angles outside (0, 180) degrees whose sine is
+// positive in floating point, and a factor h that is not positive.
 TEST(Readsettings, AnglesMustBeThereWithAPositiveSine) {
     struct Case {
         const char* text;
@@ -112,15 +113,24 @@ TEST(Readsettings, AnglesMustBeThereWithAPositiveSine) {
         {"lbl 1 2 3 nan 60\n", "Incidence angle nan degrees in ./data/pwsettings.dat: its sine is not positive \n"},
         {"lbl 1 2 3 60 1e999\n", "Take-off angle inf degrees in ./data/pwsettings.dat: its sine is not positive \n"},
         {"lbl 1 2 inf 60 60\n", "Factor inf in ./data/pwsettings.dat is not a finite number \n"},
+        // sin(pi) in floating point is 1.2e-16.
+        {"lbl 1 2 3 180 60\n", "Incidence angle 180 degrees in ./data/pwsettings.dat is not between 0 and 180 degrees \n"},
+        {"lbl 1 2 3 60 180\n", "Take-off angle 180 degrees in ./data/pwsettings.dat is not between 0 and 180 degrees \n"},
+        {"lbl 1 2 3 405 60\n", "Incidence angle 405 degrees in ./data/pwsettings.dat is not between 0 and 180 degrees \n"},
+        {"lbl 1 2 3 60 -200\n", "Take-off angle -200 degrees in ./data/pwsettings.dat is not between 0 and 180 degrees \n"},
+        {"lbl 1 2 0 60 60\n", "Factor 0 in ./data/pwsettings.dat is not positive \n"},
+        {"lbl 1 2 -1 60 60\n", "Factor -1 in ./data/pwsettings.dat is not positive \n"},
+        {"lbl 1 2 -0 60 60\n", "Factor -0 in ./data/pwsettings.dat is not positive \n"},
     };
     for (const auto& c : cases) {
         WorkDir w(Files{{"data/pwsettings.dat", c.text}, {"data/deflines.dat", ""}});
         EXPECT_EQ(fatal_text([] { readsettings(kIntscat, elements(kIntscat)); }), c.message) << c.text;
     }
-    // The unused numbers and the factor may be 0; 179 degrees has a positive sine.
-    WorkDir w(Files{{"data/pwsettings.dat", "lbl 0 0 0 179 1\n"}, {"data/deflines.dat", ""}});
+    // The unused numbers may be 0, the factor as small as it likes; 179
+    // degrees has a positive sine.
+    WorkDir w(Files{{"data/pwsettings.dat", "lbl 0 0 1e-300 179 1\n"}, {"data/deflines.dat", ""}});
     const Settings s = readsettings(kIntscat, elements(kIntscat)).settings;
-    EXPECT_EQ(s.hfact, 0.0);
+    EXPECT_EQ(s.hfact, 1e-300);
     EXPECT_DOUBLE_EQ(s.psi1, 179.0 / 180.0 * std::numbers::pi);
 }
 
