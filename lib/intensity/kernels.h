@@ -26,12 +26,9 @@ inline double primary_factor(const Geometry& gm, double Ci, double J, double ome
 }
 
 // Share of it that a layer of mass thickness t emits, 1 - e^-y with y the
-// attenuation of the way in and out times t. Below y = 1e-6, where 1 - e^-y
-// has lost more than 1e-10 of its value (all of it below 1e-16), -expm1(-y).
+// attenuation of the way in and out times t.
 inline double thickness_factor(const Geometry& gm, double mu0, double mui, double t) {
-    const double y = (mu0 / gm.s1 + mui / gm.s2) * t;
-    if (y < 1e-6) return -std::expm1(-y);
-    return 1.0 - std::exp(-y);
+    return one_minus_exp((mu0 / gm.s1 + mui / gm.s2) * t);
 }
 
 // The secondary intensity of one enhancing line (secondary.h).

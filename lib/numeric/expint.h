@@ -3,6 +3,8 @@
 // a layer of finite mass thickness. All functions are pure.
 #pragma once
 
+#include <cmath>
+
 #include "core/profile.h"
 
 namespace xrf {
@@ -13,6 +15,12 @@ inline constexpr double kEulerGamma10 = 0.5772156649;
 // A product (c t, |c - b| t or (a + c) t) above this makes secgeom take its
 // infinite-thickness limit.
 inline constexpr double kSecgeomThick = 40.0;
+
+// 1 - e^-y and e^y - 1 of the attenuation y of a layer. Below y = 1e-6,
+// where the difference has lost more than 1e-10 of its value (all of it
+// below 1e-16), taken by expm1; the plain difference above.
+inline double one_minus_exp(double y) { return y < 1e-6 ? -std::expm1(-y) : 1.0 - std::exp(-y); }
+inline double exp_minus_one(double y) { return y < 1e-6 ? std::expm1(y) : std::exp(y) - 1.0; }
 
 // E1(x) by rational approximations on x <= 1, 1 < x <= 4 and x > 4 (each a
 // few units in 1e-15 within its range). For x <= 1 it is -ln|x| + P(x)/Q(x)

@@ -90,19 +90,10 @@ double sflayint_thin(double a, double b, double c, double d, double e, double f,
     return c * d * sum;
 }
 
-// chi/(e^{chi t} - 1) and chi/(1 - e^{-chi t}); below chi t = 1e-6, where
-// the differences have lost more than 1e-10 of their value, by expm1.
-double chi_over_growth(double chi, double t) {
-    const double y = chi * t;
-    if (y < 1e-6) return chi / std::expm1(y);
-    return chi / (std::exp(y) - 1.0);
-}
-
-double chi_over_share(double chi, double t) {
-    const double y = chi * t;
-    if (y < 1e-6) return chi / -std::expm1(-y);
-    return chi / (1.0 - std::exp(-y));
-}
+// chi/(e^{chi t} - 1) and chi/(1 - e^{-chi t}), their differences kept
+// exact for thin layers.
+double chi_over_growth(double chi, double t) { return chi / exp_minus_one(chi * t); }
+double chi_over_share(double chi, double t) { return chi / one_minus_exp(chi * t); }
 
 // With x = c (e + |b|) and y = d (a + f), the products of each layer's
 // thickness and its attenuations, the closed form's corner terms cancel to
