@@ -79,21 +79,33 @@ protected:
     }
     std::string uitvoer() { return test::read_file(dir / "uitvoer"); }
 
+    // The library's state for the working directory, read as intscat reads
+    // it; the working directory is dir while it lives.
+    struct Library {
+        explicit Library(const test::fs::path& dir) : cwd(dir) {
+            readtables(*ad, kIntscat);
+            in = readsettings(kIntscat, ad->elemtab);
+            readscatter(ff, kIntscat);
+            simsample(sample, kIntscat, ad->elemtab);
+            ctx = std::make_unique<IntensityContext>(kIntscat, *ad, in.settings);
+            spectrum = readspectrum();
+        }
+        test::ScopedCwd cwd;
+        std::unique_ptr<AtomicData> ad = std::make_unique<AtomicData>();
+        RunInputs in;
+        FormFactors ff;
+        ELayerSet sample;
+        std::unique_ptr<IntensityContext> ctx;
+        Spectrum spectrum;
+    };
+
     // The records of the lines, from the by-name terms in the loop's order.
     std::string expected(const std::vector<std::pair<std::string, std::string>>& lines) {
-        test::ScopedCwd cwd(dir.path());
-        auto ad = std::make_unique<AtomicData>();
-        readtables(*ad, kIntscat);
-        const RunInputs in = readsettings(kIntscat, ad->elemtab);
-        FormFactors ff;
-        readscatter(ff, kIntscat);
-        ELayerSet sample;
-        simsample(sample, kIntscat, ad->elemtab);
-        const IntensityContext ctx(kIntscat, *ad, in.settings);
-        const Spectrum spectrum = readspectrum();
+        const Library lib(dir.path());
         std::string records;
         for (const auto& [sym, line] : lines) {
-            const test::ByNameSums s = test::scatter_sums_by_name(ctx, ff, sym.c_str(), line.c_str(), sample, spectrum);
+            const test::ByNameSums s =
+                test::scatter_sums_by_name(*lib.ctx, lib.ff, sym.c_str(), line.c_str(), lib.sample, lib.spectrum);
             records += cformat("%s %s %e\n", sym.c_str(), line.c_str(), s.sample / s.pure);
         }
         return records;
@@ -146,26 +158,18 @@ TEST_F(Intscat, AThinSteelGivesIntensitiesInProportionToItsThickness) {
         ASSERT_EQ(vs.size(), 2u) << t;
         per_t.push_back(vs);
 
-        test::ScopedCwd cwd(dir.path());
-        auto ad = std::make_unique<AtomicData>();
-        readtables(*ad, kIntscat);
-        const RunInputs in = readsettings(kIntscat, ad->elemtab);
-        FormFactors ff;
-        readscatter(ff, kIntscat);
-        ELayerSet sample;
-        simsample(sample, kIntscat, ad->elemtab);
-        const IntensityContext ctx(kIntscat, *ad, in.settings);
-        const ELayer& top = getelayer(sample, 0);
+        const Library lib(dir.path());
+        const IntensityContext& ctx = *lib.ctx;
+        const ELayer& top = getelayer(lib.sample, 0);
         FirstRange first;
         Out out = Out::direct();
-        const Spectrum spectrum = readspectrum();
         for (const char* sym_line : {"Fe", "Ni"})
-            for (size_t k = 0; k < spectrum.size(); ++k) {
-                const double l = spectrum[k].lambda;
+            for (size_t k = 0; k < lib.spectrum.size(); ++k) {
+                const double l = lib.spectrum[k].lambda;
                 const int point = static_cast<int>(k);
                 for (const double term : {comptexc(ctx, sym_line, "ka1", l, top, point, 0, out),
-                                          coherexc(ctx, ff, sym_line, "ka1", l, top, point, 0, out),
-                                          linescat(ctx, ff, first, sym_line, "ka1", l, top, point, 0, out)})
+                                          coherexc(ctx, lib.ff, sym_line, "ka1", l, top, point, 0, out),
+                                          linescat(ctx, lib.ff, first, sym_line, "ka1", l, top, point, 0, out)})
                     EXPECT_TRUE(std::isfinite(term) && term >= 0.0) << sym_line << " " << l << " " << t << ": " << term;
             }
     }
